@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// Terminal bytes to DOS keys. A key is one CP437 byte; a key with no character (a cursor or
+/// function key) becomes two keys, a zero and its DOS scan code, like the BIOS gave them.
+
+/// DOS scan codes, the second key of a special key.
+namespace ScanCode {
+constexpr std::uint8_t kF1 = 0x3B;  // F1-F10 run 3Bh-44h
+constexpr std::uint8_t kF11 = 0x85;
+constexpr std::uint8_t kF12 = 0x86;
+constexpr std::uint8_t kHome = 0x47;
+constexpr std::uint8_t kUp = 0x48;
+constexpr std::uint8_t kPageUp = 0x49;
+constexpr std::uint8_t kLeft = 0x4B;
+constexpr std::uint8_t kRight = 0x4D;
+constexpr std::uint8_t kEnd = 0x4F;
+constexpr std::uint8_t kDown = 0x50;
+constexpr std::uint8_t kPageDown = 0x51;
+constexpr std::uint8_t kInsert = 0x52;
+constexpr std::uint8_t kDelete = 0x53;
+}  // namespace ScanCode
+
+/// The decoder's state between bytes: an escape sequence or a UTF-8 character in progress.
+struct KeyDecoder {
+  std::string pending;
+};
+
+/// Feeds one terminal byte; appends the keys it completes to `keys`.
+void KeyDecoderFeed(KeyDecoder& decoder, std::uint8_t byte, std::string& keys);
+/// True while a sequence is incomplete and the caller should wait (briefly) for more bytes.
+bool KeyDecoderWaiting(const KeyDecoder& decoder);
+/// No more bytes came in time: a lone ESC becomes the Esc key, an unfinished sequence is
+/// dropped or taken for what it is; appends the keys to `keys`.
+void KeyDecoderTimeout(KeyDecoder& decoder, std::string& keys);

@@ -1,0 +1,1 @@
+#include "questionnaire/item_list.h"

@@ -1,0 +1,1 @@
+#include "questionnaire/test_screen.h"

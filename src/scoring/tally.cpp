@@ -1,0 +1,1 @@
+#include "scoring/tally.h"

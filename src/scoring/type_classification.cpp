@@ -1,0 +1,1 @@
+#include "scoring/type_classification.h"
