@@ -1,1 +1,100 @@
 #include "questionnaire/item_list.h"
+
+#include <new>
+#include <string>
+
+#include "console/prompt_line.h"
+#include "platform/run_time_error.h"
+#include "platform/text_console.h"
+
+const char* const QuestionFileName = "TEST.Q";
+QuestionItem* FirstItem = nullptr;
+std::int16_t ItemCount = 0;
+QuestionItem* CurrentItem = nullptr;
+TextFile QuestionFile;
+
+namespace {
+
+constexpr const char* kPlace = "LoadQuestions";
+// Of each text line only this much is kept; the rest of the line is passed over.
+constexpr std::size_t kFieldLength = 80;
+
+QuestionItem* NewItem() {
+  auto* item = new (std::nothrow) QuestionItem;
+  if (item == nullptr) RunTimeError(RunTimeErrorNumber::kHeapOverflow, kPlace);
+  return item;
+}
+
+// A list read earlier by the same process (tools, tests) goes before a new one is read; the
+// program itself reads only one list per run and never frees it.
+void FreeQuestionList() {
+  QuestionItem* item = FirstItem;
+  for (long left = ItemCount; item != nullptr && left > 0; --left) {
+    QuestionItem* next = left > 1 ? item->Next : nullptr;
+    delete item;
+    item = next;
+  }
+  FirstItem = nullptr;
+  CurrentItem = nullptr;
+  ItemCount = 0;
+}
+
+// Ends the program with a one-line message where the prompt line stands.
+[[noreturn]] void Terminate(const std::string& message, int exitCode) {
+  ClearPromptLine();
+  ConsoleWriteText(message);
+  ConsoleWriteLineEnd();
+  HighlightOff();
+  ProgramExit(exitCode);
+}
+
+}  // namespace
+
+void ReadItem(QuestionItem& item) {
+  item.Question = TextFileReadText(QuestionFile, kFieldLength, kPlace);
+  TextFileSkipLine(QuestionFile, kPlace);
+  item.ChoiceA = TextFileReadText(QuestionFile, kFieldLength, kPlace);
+  TextFileSkipLine(QuestionFile, kPlace);
+  item.ChoiceB = TextFileReadText(QuestionFile, kFieldLength, kPlace);
+  TextFileSkipLine(QuestionFile, kPlace);
+  TextFileSkipLine(QuestionFile, kPlace);  // the separator, whatever it holds
+  item.Number = ItemCount;
+}
+
+bool ReadQuestionList() {
+  FreeQuestionList();
+  FirstItem = NewItem();
+  FirstItem->Prev = nullptr;
+  CurrentItem = FirstItem;
+  bool withinLimit = true;
+  for (;;) {
+    ++ItemCount;
+    ReadItem(*CurrentItem);
+    // The end of the data is tested only here, once per item: whatever follows a separator,
+    // even a lone line end, is another item.
+    if (TextFileAtEnd(QuestionFile, kPlace)) break;
+    if (ItemCount == kMaxItems) {
+      // One more item would not fit the 16-bit numbers, and every walk over the list would
+      // then miss its last item.
+      withinLimit = false;
+      break;
+    }
+    QuestionItem* next = NewItem();
+    CurrentItem->Next = next;
+    next->Prev = CurrentItem;
+    CurrentItem = next;
+  }
+  TextFileClose(QuestionFile, kPlace);
+  return withinLimit;
+}
+
+void LoadQuestions() {
+  if (!TextFileOpenRead(QuestionFile, TextFileFindName(QuestionFileName))) {
+    Terminate(std::string("    Question File (") + QuestionFileName + ") not found.  Terminating. ", 0);
+  }
+  if (!ReadQuestionList()) {
+    Terminate(std::string("    Question File (") + QuestionFileName + ") has more than " +
+                  std::to_string(kMaxItems) + " items.  Terminating. ",
+              1);
+  }
+}

@@ -27,6 +27,8 @@ extern QuestionItem* FirstItem;
 extern std::int16_t ItemCount;
 /// The one shared cursor into the list.
 extern QuestionItem* CurrentItem;
+/// The question file while it is being read.
+extern TextFile QuestionFile;
 /// The most items a file may hold: their numbers must fit ItemCount.
 constexpr long kMaxItems = 32767;
 
@@ -34,8 +36,9 @@ constexpr long kMaxItems = 32767;
 /// prompt line and exit code 0. A file of more than kMaxItems items: its message and exit code
 /// 1. A read error: a run-time error.
 void LoadQuestions();
-/// Reads one item's four lines from `file` into `item` and numbers it ItemCount.
-void ReadItem(TextFile& file, QuestionItem& item);
-/// Reads the items of an open question file into a fresh list; false, with the list as far as
-/// it got, when there are more than kMaxItems. Used by LoadQuestions and by tools.
-bool ReadQuestionList(TextFile& file);
+/// Reads one item's four lines from QuestionFile into `item` and numbers it ItemCount.
+void ReadItem(QuestionItem& item);
+/// Reads the items of the open QuestionFile into a fresh list (a list read before is freed) and
+/// closes the file; false, with the list as far as it got, when the file holds more than
+/// kMaxItems items. LoadQuestions uses it, and so can tools that check a question file.
+bool ReadQuestionList();
