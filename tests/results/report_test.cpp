@@ -121,7 +121,7 @@ TEST(WriteScores, HighlightsTheNameAndTheTypeOnTheConsole) {
     const std::size_t end = std::min(lines.find("\r\n", start), lines.size());
     std::string expected = lines.substr(start, end - start);
     // On screen the name and the code stand in highlighted blanks instead of ":  ".
-    if (row == 1) expected += ' ';
+    if (row == 1) expected.insert(34, " ");
     if (row == 19) expected.replace(41, 7, "  ESTJ ");
     SCOPED_TRACE(row);
     EXPECT_EQ(RowText(row), expected.substr(0, expected.find_last_not_of(' ') + 1));
