@@ -13,7 +13,8 @@
 //                         outside it
 //   bin/                  symlinks to every /usr/lib/cups/* except backend/, and a backend/ of
 //                         its own holding only `capture`
-//   bin/backend/capture   a sh script, mode 0700 so that cupsd runs it as root: with no
+//   bin/backend/capture   a sh script, mode 0700 so that cupsd runs it as root (or as the
+//                         user running the tests, who then also is the server's User): with no
 //                         arguments it names its device; for a job it appends the job's bytes
 //                         (the file in $6, else standard input) to the file of its DEVICE_URI,
 //                         then one line to that file's ".jobs" companion, which counts the jobs
