@@ -344,21 +344,26 @@ TEST(ConsoleBreak, CaretCLineEndExit255AndTheTerminalGivenBack) {
   struct Row {
     const char* name;
     std::vector<std::string> steps;
-    std::string keys;  // empty: SIGINT from outside instead
+    std::string typedFirst;  // typed and taken in before the break
+    std::string keys;        // empty: SIGINT from outside instead
     std::string shown;
   };
+  // At a yes/no question the cursor is on the echo cell, column 53.
   const Row rows[] = {
-      {"Ctrl-C at a yes/no question", YesNoOnRow19(kPrintQuestion), "\x03",
-       "      Would you like this result printed out? (Y/N)^C"},
-      {"SIGINT at a yes/no question", YesNoOnRow19(kPrintQuestion), "",
-       "      Would you like this result printed out? (Y/N)^C"},
-      {"Ctrl-C in a typed line", LineOnRow19(kNameQuestion), "An\x03",
+      {"Ctrl-C at a yes/no question", YesNoOnRow19(kPrintQuestion), "", "\x03",
+       "      Would you like this result printed out? (Y/N) ^C"},
+      {"SIGINT at a yes/no question", YesNoOnRow19(kPrintQuestion), "", "",
+       "      Would you like this result printed out? (Y/N) ^C"},
+      {"Ctrl-C in a typed line", LineOnRow19(kNameQuestion), "An", "\x03",
        "     Please enter your name: An^C"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ProbeRun run;
     ASSERT_TRUE(StartProbe(run, row.steps));
+    if (!row.typedFirst.empty()) {
+      ASSERT_TRUE(Type(run, row.typedFirst));
+    }
     if (row.keys.empty()) {
       PtySignal(run.session, SIGINT);
     } else {

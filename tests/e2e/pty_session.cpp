@@ -142,12 +142,21 @@ void DrainAfterExit(PtySession& session, Clock::time_point deadline) {
   }
 }
 
-// The kernel names the system call a process is blocked in: "0 ..." is read.
-bool BlockedInRead(pid_t pid) {
+// The kernel names the system call a process is blocked in, with its arguments. Waiting for the
+// person is a read, or a poll without a time limit (a terminal watched together with a wake-up
+// pipe for signals); a poll with a limit is the short wait for the rest of an escape sequence,
+// and the program is not settled yet.
+bool WaitingForInput(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-  std::string first;
-  if (!(in >> first)) return false;
-  return first == "0";
+  std::string number;
+  if (!(in >> number)) return false;
+  if (number == "0") return true;  // read
+  std::string args[3];
+  if (!(in >> args[0] >> args[1] >> args[2])) return false;
+  const unsigned long third = std::stoul(args[2], nullptr, 16);
+  if (number == "7") return static_cast<int>(third & 0xFFFFFFFFu) < 0;  // poll, timeout < 0
+  if (number == "271") return third == 0;                              // ppoll, no timespec
+  return false;
 }
 
 std::string ColourName(int colour) {
@@ -282,7 +291,7 @@ bool PtySync(PtySession& session, std::chrono::milliseconds timeout) {
       usleep(5000);
     }
     const Clock::time_point now = Clock::now();
-    if (now - session.lastActivity >= kPtyQuietTime && BlockedInRead(session.pid)) return true;
+    if (now - session.lastActivity >= kPtyQuietTime && WaitingForInput(session.pid)) return true;
     if (now > deadline) {
       ADD_FAILURE() << "the program neither settled in a read nor ended within "
                     << timeout.count() << " ms\n"

@@ -80,7 +80,7 @@ struct PtySession {
   std::chrono::steady_clock::time_point lastActivity;
 };
 
-/// Output must have paused this long, with the program blocked in read, before a sync succeeds.
+/// Output must have paused this long, with the program waiting for input, before a sync succeeds.
 constexpr std::chrono::milliseconds kPtyQuietTime{50};
 /// How long a sync or an exit may take before the test fails with the screen dumped.
 constexpr std::chrono::seconds kPtyTimeout{10};
@@ -89,8 +89,8 @@ constexpr std::chrono::seconds kPtyTimeout{10};
 bool PtyStart(PtySession& session, const PtyOptions& options);
 /// Types bytes at the program, reading its output meanwhile so neither side can stall.
 void PtyWrite(PtySession& session, std::string_view bytes);
-/// Waits until the program has written nothing for kPtyQuietTime and is blocked reading its
-/// terminal, or has ended. On timeout adds a test failure with the screen dumped, gives false.
+/// Waits until the program has written nothing for kPtyQuietTime and is waiting for input (blocked
+/// in read, or in poll without a time limit), or has ended. On timeout adds a test failure with the screen dumped, gives false.
 bool PtySync(PtySession& session, std::chrono::milliseconds timeout = kPtyTimeout);
 /// Waits for the program to end and takes all it wrote; on timeout a test failure and false.
 bool PtyWaitExit(PtySession& session, std::chrono::milliseconds timeout = kPtyTimeout);
