@@ -1,0 +1,8 @@
+Do you like parties?
+Yes, very much
+Not really
+
+Do you plan ahead?
+Always
+Rarely
+
