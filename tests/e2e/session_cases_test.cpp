@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "private_spooler.h"
 #include "pty_session.h"
 
 namespace {
@@ -107,6 +108,24 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
          PtyEscapeBytes(std::string_view(actual).substr(from, 60));
 }
 
+// A case's private print server, there from its `spooler` step to the end of the case.
+struct CaseSpooler {
+  CaseSpooler() = default;
+  CaseSpooler(const CaseSpooler&) = delete;
+  CaseSpooler& operator=(const CaseSpooler&) = delete;
+  ~CaseSpooler() {
+    if (started) SpoolerRemove(spooler);
+  }
+  PrivateSpooler spooler;
+  bool started = false;
+};
+
+// Jobs that have gone through the capture backend: one line each in its ".jobs" companion.
+int CompletedJobs(const PrivateSpooler& spooler) {
+  const std::string lines = ReadWholeFile(spooler.capturePath + ".jobs");
+  return static_cast<int>(std::count(lines.begin(), lines.end(), '\n'));
+}
+
 class SessionCase : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SessionCase, PlaysThroughTheProgram) {
@@ -120,6 +139,7 @@ TEST_P(SessionCase, PlaysThroughTheProgram) {
   PtyOptions options;
   options.argv = {TYPETEST_BINARY};
   options.workingDirectory = work.path;
+  CaseSpooler printer;
   PtySession session;
   bool started = false;
   auto start = [&]() {
@@ -161,6 +181,23 @@ TEST_P(SessionCase, PlaysThroughTheProgram) {
       if (!needs(1)) return;
       ASSERT_FALSE(started) << "env must come before the program starts";
       options.environment.push_back(argument(1));
+    } else if (command == "spooler") {
+      if (!needs(0)) return;
+      ASSERT_FALSE(started) << "spooler must come before the program starts";
+      std::string error;
+      ASSERT_TRUE(SpoolerStart(printer.spooler, true, error)) << error;
+      printer.started = true;
+      // What SpoolerUseForClients does to this process, given to the program alone, so that no
+      // other case meets this server.
+      options.environment.push_back("CUPS_SERVER=" + printer.spooler.socketPath);
+      options.environment.push_back("PRINTER=" + printer.spooler.queue);
+      options.environment.push_back("LPDEST");
+      options.environment.push_back("HOME=" + printer.spooler.directory);
+    } else if (command == "symlink") {
+      if (!needs(2)) return;
+      std::error_code linkError;
+      fs::create_symlink(argument(2), fs::path(work.path) / argument(1), linkError);
+      ASSERT_FALSE(linkError) << linkError.message();
     } else if (command == "keys") {
       if (!needs(1) || !start()) return;
       PtyWrite(session, argument(1));
@@ -214,6 +251,18 @@ TEST_P(SessionCase, PlaysThroughTheProgram) {
     } else if (command == "expect-no-file") {
       if (!needs(1) || !start() || !PtySync(session)) return;
       EXPECT_FALSE(fs::exists(fs::path(work.path) / argument(1)));
+    } else if (command == "expect-printout") {
+      if (!needs(2) || !start() || !PtySync(session)) return;
+      ASSERT_TRUE(printer.started) << "expect-printout needs a spooler step";
+      bool found = false;
+      const std::string expected = ReadWholeFile((folder / argument(2)).string(), &found);
+      ASSERT_TRUE(found) << "no file " << argument(2) << " in the case";
+      const int jobs = number(1);
+      // lp has handed the jobs over when the program goes on; the server may still be at them.
+      EXPECT_TRUE(SpoolerWaitForJobs(printer.spooler, jobs, 10000)) << SpoolerLog(printer.spooler);
+      EXPECT_EQ(CompletedJobs(printer.spooler), jobs);
+      const std::string printed = SpoolerCapturedBytes(printer.spooler);
+      EXPECT_TRUE(printed == expected) << "printout: " << FirstDifference(expected, printed);
     } else if (command == "expect-bells") {
       if (!needs(1) || !start() || !PtySync(session)) return;
       EXPECT_EQ(session.bells, number(1));
