@@ -4,7 +4,7 @@
 set -euo pipefail
 
 needed=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libvterm-dev cups-daemon cups-client
-        libclang-rt-14-dev)
+        libclang-rt-14-dev groff-base man-db mandoc dpkg-dev)
 if [ "$#" -gt 0 ]; then needed=("$@"); fi
 
 missing=()
