@@ -8,8 +8,9 @@
 /// and giving it back as it was on every way out.
 
 /// The bytes that bring a terminal showing `painted` to show `wanted`: only changed cells, one
-/// cursor move per run, a colour sequence only where the colour changes, the cursor left where
-/// `wanted` has it. With `full` every cell is painted. Appends to `out`.
+/// cursor move per run, a colour sequence only where the colour changes, the bells `wanted` has
+/// rung since `painted`, the cursor left where `wanted` has it. With `full` every cell is
+/// painted. Expects autowrap off. Appends to `out`.
 void PaintDifference(const Screen& painted, const Screen& wanted, bool full, std::string& out);
 
 /// Opens /dev/tty, saves its modes, enters raw mode and installs the signal handlers that give
@@ -18,11 +19,13 @@ void TerminalOpen();
 /// True once TerminalOpen has succeeded and until TerminalRestore.
 bool TerminalIsOpen();
 /// Paints the model onto the terminal (only what changed since the last paint). While the
-/// terminal is smaller than 80x25 it shows the size notice instead and paints in full once the
-/// terminal is large enough.
-void TerminalPaint(const Screen& screen);
-/// Waits for and returns the next byte typed. `timeoutMs` < 0 waits for ever; on timeout -1.
-/// Handles resizes and external break signals while waiting.
+/// terminal is smaller than 80x25 it shows the size notice instead and, with `waitForSize`,
+/// waits until the terminal is large enough (or a break comes) and paints in full; without it,
+/// the paint is left for later.
+void TerminalPaint(const Screen& screen, bool waitForSize = true);
+/// Waits for and returns the next byte typed. `timeoutMs` < 0 waits for ever. Gives -1 on
+/// timeout and as soon as a break is pending (see TerminalBreakPending). Handles resizes while
+/// waiting. A terminal that has hung up ends the program as the hangup signal would.
 int TerminalReadByte(int timeoutMs);
 /// True when a break (Ctrl-C typed or SIGINT) is waiting to be acted on.
 bool TerminalBreakPending();
