@@ -32,8 +32,9 @@ struct Screen {
   int cursorRow = 1;
   std::int8_t foreground = kStartupColour;
   std::int8_t background = kStartupColour;
-  /// Bells written since the painter last sounded them.
-  int pendingBells = 0;
+  /// Bells written so far; the painter sounds those it has not sounded yet, so painting needs
+  /// no write access to the model.
+  int bellCount = 0;
 };
 
 /// Blank screen in the start-up colours, cursor at (1, 1).
@@ -48,7 +49,9 @@ void ScreenClear(Screen& screen);
 void ScreenClearToEndOfLine(Screen& screen);
 /// Moves the cursor; a position off the screen is ignored, as the DOS console ignored it.
 void ScreenMoveCursor(Screen& screen, int column, int row);
+/// Sets the foreground of later output: colours 0-15 (the blink bit of DOS is not kept).
 void ScreenSetForeground(Screen& screen, int colour);
+/// Sets the background of later output: colours 0-7, as the DOS attribute byte held them.
 void ScreenSetBackground(Screen& screen, int colour);
 
 /// Writes one CP437 byte at the cursor by the DOS rules (BS, CR, LF and BEL act).
