@@ -209,9 +209,10 @@ constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS,
                                  SIGFPE,  SIGILL, SIGABRT};
 
 void InstallHandlers() {
-  // No SA_RESTART for these two: they must cut a wait short.
-  InstallHandler(SIGINT, OnBreakSignal, 0);
-  InstallHandler(SIGWINCH, OnResize, 0);
+  // SA_RESTART, so that a resize cannot fail a file or printer call elsewhere in the program;
+  // the waits here are in poll(), which a signal always cuts short, and the pipe wakes it too.
+  InstallHandler(SIGINT, OnBreakSignal, SA_RESTART);
+  InstallHandler(SIGWINCH, OnResize, SA_RESTART);
   InstallHandler(SIGTSTP, OnStop, SA_RESTART);
   for (const int signalNumber : kFatalSignals) {
     InstallHandler(signalNumber, OnFatalSignal, SA_RESETHAND | SA_NODEFER);

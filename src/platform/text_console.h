@@ -31,11 +31,13 @@ void ConsoleWriteChar(char c);
 void ConsoleWriteInteger(long value, int width);
 /// Carriage return and line feed.
 void ConsoleWriteLineEnd();
-/// Reads one key without echo; a special key arrives as a zero and then its scan code.
+/// Reads one key without echo, painting the screen first; a special key arrives as a zero and
+/// then its scan code. Without a terminal, running out of fed keys ends the program (exit 3).
 char ConsoleReadKey();
 /// Reads one line with echo: printable keys echo, Backspace removes the last one (also across a
-/// wrapped row), other control keys and both keys of a special key are dropped; Enter ends the
-/// line and writes a line end. The line is returned without the Enter.
+/// wrapped row), other control keys and both keys of a special key are dropped (the scan code
+/// too when an earlier read took the zero); Enter (CR or LF) ends the line and writes a line
+/// end. The line is returned without the Enter; keys past 255 characters ring the bell.
 std::string ConsoleReadLine();
 /// Paints what the model holds now; acts on a pending break.
 void ConsoleFlush();
