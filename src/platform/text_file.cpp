@@ -1,5 +1,6 @@
 #include "platform/text_file.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
@@ -31,7 +32,7 @@ void ResetTextFile(TextFile& file) {
 }
 
 // The next byte of a file open for reading, refilling the buffer when it is used up; -1 at the
-// physical end. A failed read ends the program.
+// physical end and at a Ctrl-Z. A failed read ends the program.
 int PeekByte(TextFile& file, const char* place) {
   assert(!file.writing);
   if (file.bufferPos < file.buffer.size()) {
@@ -50,11 +51,27 @@ int PeekByte(TextFile& file, const char* place) {
     RunTimeError(RunTimeErrorNumberFor(error, false), place);
   }
   file.buffer.resize(static_cast<std::size_t>(got));
-  if (got == 0) {
+  // Nothing after a Ctrl-Z is ever read, and every reader stops at a Ctrl-Z as at the physical
+  // end without taking it, so the data is cut there once: the line scans then look for the CR
+  // alone.
+  const void* ctrlZ = std::memchr(file.buffer.data(), kCtrlZ, file.buffer.size());
+  if (ctrlZ != nullptr) {
+    file.buffer.resize(static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - file.buffer.data()));
+    file.atPhysicalEnd = true;
+  }
+  if (file.buffer.empty()) {
     file.atPhysicalEnd = true;
     return -1;
   }
   return static_cast<unsigned char>(file.buffer[0]);
+}
+
+// The number of bytes from `bytes` on, at most `limit`, before the first CR (the buffer holds
+// no Ctrl-Z); memchr goes through the text many bytes at a time.
+std::size_t LineRunLength(const char* bytes, std::size_t limit) {
+  const void* lineEnd = std::memchr(bytes, kCarriageReturn, limit);
+  return lineEnd == nullptr ? limit
+                            : static_cast<std::size_t>(static_cast<const char*>(lineEnd) - bytes);
 }
 
 // Sends what a file open for writing holds in its buffer; a failed write ends the program.
@@ -143,30 +160,35 @@ std::string TextFileFindName(std::string_view name) {
 
 std::string TextFileReadText(TextFile& file, std::size_t maxChars, const char* place) {
   std::string text;
-  while (text.size() < maxChars) {
-    const int c = PeekByte(file, place);
-    if (c < 0 || c == kCarriageReturn || c == kCtrlZ) break;
-    text += static_cast<char>(c);
-    ++file.bufferPos;
+  // Taken a buffered run at a time, not byte by byte: loading a question file of tens of
+  // thousands of items spends its time here.
+  while (text.size() < maxChars && PeekByte(file, place) >= 0) {
+    const char* run = file.buffer.data() + file.bufferPos;
+    const std::size_t room =
+        std::min(file.buffer.size() - file.bufferPos, maxChars - text.size());
+    const std::size_t length = LineRunLength(run, room);
+    text.append(run, length);
+    file.bufferPos += length;
+    if (length < room) break;  // at a CR
   }
   return text;
 }
 
 void TextFileSkipLine(TextFile& file, const char* place) {
-  for (;;) {
-    const int c = PeekByte(file, place);
-    if (c < 0 || c == kCtrlZ) return;
-    ++file.bufferPos;
-    if (c == kCarriageReturn) {
-      if (PeekByte(file, place) == kLineFeed) ++file.bufferPos;
-      return;
-    }
+  while (PeekByte(file, place) >= 0) {
+    const char* run = file.buffer.data() + file.bufferPos;
+    const std::size_t left = file.buffer.size() - file.bufferPos;
+    const std::size_t length = LineRunLength(run, left);
+    file.bufferPos += length;
+    if (length == left) continue;  // the buffer is used up: on with the next block
+    ++file.bufferPos;  // the CR
+    if (PeekByte(file, place) == kLineFeed) ++file.bufferPos;
+    return;
   }
 }
 
 bool TextFileAtEnd(TextFile& file, const char* place) {
-  const int c = PeekByte(file, place);
-  return c < 0 || c == kCtrlZ;
+  return PeekByte(file, place) < 0;  // the physical end, or a Ctrl-Z: the buffer stops at one
 }
 
 void TextFileClose(TextFile& file, const char* place) {
