@@ -56,7 +56,8 @@ int PeekByte(TextFile& file, const char* place) {
   // alone.
   const void* ctrlZ = std::memchr(file.buffer.data(), kCtrlZ, file.buffer.size());
   if (ctrlZ != nullptr) {
-    file.buffer.resize(static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - file.buffer.data()));
+    file.buffer.resize(
+        static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - file.buffer.data()));
     file.atPhysicalEnd = true;
   }
   if (file.buffer.empty()) {
@@ -164,8 +165,7 @@ std::string TextFileReadText(TextFile& file, std::size_t maxChars, const char* p
   // thousands of items spends its time here.
   while (text.size() < maxChars && PeekByte(file, place) >= 0) {
     const char* run = file.buffer.data() + file.bufferPos;
-    const std::size_t room =
-        std::min(file.buffer.size() - file.bufferPos, maxChars - text.size());
+    const std::size_t room = std::min(file.buffer.size() - file.bufferPos, maxChars - text.size());
     const std::size_t length = LineRunLength(run, room);
     text.append(run, length);
     file.bufferPos += length;
@@ -181,7 +181,7 @@ void TextFileSkipLine(TextFile& file, const char* place) {
     const std::size_t length = LineRunLength(run, left);
     file.bufferPos += length;
     if (length == left) continue;  // the buffer is used up: on with the next block
-    ++file.bufferPos;  // the CR
+    ++file.bufferPos;              // the CR
     if (PeekByte(file, place) == kLineFeed) ++file.bufferPos;
     return;
   }
