@@ -54,10 +54,9 @@ int PeekByte(TextFile& file, const char* place) {
   // Nothing after a Ctrl-Z is ever read, and every reader stops at a Ctrl-Z as at the physical
   // end without taking it, so the data is cut there once: the line scans then look for the CR
   // alone.
-  const void* ctrlZ = std::memchr(file.buffer.data(), kCtrlZ, file.buffer.size());
-  if (ctrlZ != nullptr) {
-    file.buffer.resize(
-        static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - file.buffer.data()));
+  const std::size_t ctrlZ = file.buffer.find(kCtrlZ);
+  if (ctrlZ != std::string::npos) {
+    file.buffer.resize(ctrlZ);
     file.atPhysicalEnd = true;
   }
   if (file.buffer.empty()) {
@@ -68,11 +67,9 @@ int PeekByte(TextFile& file, const char* place) {
 }
 
 // The number of bytes from `bytes` on, at most `limit`, before the first CR (the buffer holds
-// no Ctrl-Z); memchr goes through the text many bytes at a time.
+// no Ctrl-Z); the search goes through the text many bytes at a time (memchr).
 std::size_t LineRunLength(const char* bytes, std::size_t limit) {
-  const void* lineEnd = std::memchr(bytes, kCarriageReturn, limit);
-  return lineEnd == nullptr ? limit
-                            : static_cast<std::size_t>(static_cast<const char*>(lineEnd) - bytes);
+  return std::min(std::string_view(bytes, limit).find(kCarriageReturn), limit);
 }
 
 // Sends what a file open for writing holds in its buffer; a failed write ends the program.
