@@ -266,10 +266,14 @@ int CountItems(const std::string& path) {
   return static_cast<int>((lines + 3) / 4);
 }
 
+// The directory the programs run in, removed on every way out.
+std::string WorkDirectory;
+
 [[noreturn]] void Fail(const char* what, BenchProcess& program, BenchProcess& floor) {
   std::fprintf(stderr, "key_bench: %s\n", what);
   BenchStop(program);
   BenchStop(floor);
+  if (!WorkDirectory.empty()) std::filesystem::remove_all(WorkDirectory);
   std::exit(1);
 }
 
@@ -291,6 +295,7 @@ int main(int argc, char** argv) {
   char directoryTemplate[] = "/tmp/typetest-bench-XXXXXX";
   if (mkdtemp(directoryTemplate) == nullptr) return 1;
   const std::string directory = directoryTemplate;
+  WorkDirectory = directory;
   std::filesystem::copy_file(argv[3], directory + "/TEST.Q");
 
   BenchProcess test;

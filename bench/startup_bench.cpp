@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
   std::string captured;
   if (TimeStart(sides[1].argv, directory, 1, captured) < 0 || captured.empty()) {
     std::fprintf(stderr, "startup_bench: the program did not reach its first key read\n");
+    std::filesystem::remove_all(directory);
     return 1;
   }
   std::ofstream(bytesFile, std::ios::binary) << captured;
