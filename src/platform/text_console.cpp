@@ -111,7 +111,12 @@ void EraseLastEcho() {
 
 }  // namespace
 
-void ConsoleStart() { TerminalOpen(); }
+void ConsoleStart() {
+  TerminalOpen();
+  // The first screen is painted whole when it is complete (at the first key read), not also
+  // blank in between.
+  LastPaintMs = NowMs();
+}
 
 void ConsoleClearScreen() {
   BeginOperation();

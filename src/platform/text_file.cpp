@@ -158,6 +158,12 @@ std::string TextFileFindName(std::string_view name) {
 
 std::string TextFileReadText(TextFile& file, std::size_t maxChars, const char* place) {
   std::string text;
+  TextFileReadText(file, maxChars, text, place);
+  return text;
+}
+
+void TextFileReadText(TextFile& file, std::size_t maxChars, std::string& text, const char* place) {
+  text.clear();
   // Taken a buffered run at a time, not byte by byte: loading a question file of tens of
   // thousands of items spends its time here.
   while (text.size() < maxChars && PeekByte(file, place) >= 0) {
@@ -168,7 +174,6 @@ std::string TextFileReadText(TextFile& file, std::size_t maxChars, const char* p
     file.bufferPos += length;
     if (length < room) break;  // at a CR
   }
-  return text;
 }
 
 void TextFileSkipLine(TextFile& file, const char* place) {

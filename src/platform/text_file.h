@@ -26,6 +26,8 @@ bool TextFileOpenRead(TextFile& file, std::string_view name);
 std::string TextFileFindName(std::string_view name);
 /// Reads up to `maxChars` characters before the next CR, Ctrl-Z or end; the CR is not taken.
 std::string TextFileReadText(TextFile& file, std::size_t maxChars, const char* place);
+/// The same into `text`, whose room is used again: no heap block per line.
+void TextFileReadText(TextFile& file, std::size_t maxChars, std::string& text, const char* place);
 /// Passes over the rest of the line: up to the next CR, the CR and one LF right after it; stops
 /// before a Ctrl-Z or at the end.
 void TextFileSkipLine(TextFile& file, const char* place);

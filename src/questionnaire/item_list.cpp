@@ -48,15 +48,22 @@ void FreeQuestionList() {
   ProgramExit(exitCode);
 }
 
+// Reads one field of an item: at most kFieldLength characters, then the rest of the line.
+void ReadField(Str80& field) {
+  // One line buffer serves every field, so reading tens of thousands of items costs no heap
+  // block per line.
+  static std::string line;
+  TextFileReadText(QuestionFile, kFieldLength, line, kPlace);
+  field = line;
+  TextFileSkipLine(QuestionFile, kPlace);
+}
+
 }  // namespace
 
 void ReadItem(QuestionItem& item) {
-  item.Question = TextFileReadText(QuestionFile, kFieldLength, kPlace);
-  TextFileSkipLine(QuestionFile, kPlace);
-  item.ChoiceA = TextFileReadText(QuestionFile, kFieldLength, kPlace);
-  TextFileSkipLine(QuestionFile, kPlace);
-  item.ChoiceB = TextFileReadText(QuestionFile, kFieldLength, kPlace);
-  TextFileSkipLine(QuestionFile, kPlace);
+  ReadField(item.Question);
+  ReadField(item.ChoiceA);
+  ReadField(item.ChoiceB);
   TextFileSkipLine(QuestionFile, kPlace);  // the separator, whatever it holds
   item.Number = ItemCount;
 }
