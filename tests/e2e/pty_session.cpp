@@ -69,8 +69,7 @@ void AppendUtf8(std::string& out, std::uint32_t c) {
 bool KeepFromParent(const std::string& entry) {
   const std::string name = entry.substr(0, entry.find('='));
   return name != "TERM" && name != "LANG" && name != "LANGUAGE" && name != "COLUMNS" &&
-         name != "LINES" && name.rfind("LC_", 0) != 0 && name != "TERMCAP" &&
-         name != "COLORTERM";
+         name != "LINES" && name.rfind("LC_", 0) != 0 && name != "TERMCAP" && name != "COLORTERM";
 }
 
 std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& changes) {
@@ -88,10 +87,27 @@ std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& chan
   return env;
 }
 
-// What the program writes goes into the emulator; replies go back.
+// How many bytes at the end of `bytes` begin a UTF-8 character that is not complete yet.
+std::size_t IncompleteUtf8Tail(const std::string& bytes) {
+  for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+    const auto c = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t needed = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return needed > back ? back : 0;
+  }
+  return 0;
+}
+
+// What the program writes goes into the emulator; replies go back. A read can end inside a
+// character, and the emulator would show the halves as two wrong ones: it gets whole characters.
 void Feed(PtySession& session, const char* bytes, std::size_t length) {
   session.output.append(bytes, length);
-  vterm_input_write(session.terminal, bytes, length);
+  std::string whole = std::move(session.utf8Tail);
+  whole.append(bytes, length);
+  const std::size_t tail = IncompleteUtf8Tail(whole);
+  session.utf8Tail = whole.substr(whole.size() - tail);
+  whole.resize(whole.size() - tail);
+  vterm_input_write(session.terminal, whole.data(), whole.size());
   session.lastActivity = Clock::now();
   while (!session.replies.empty()) {
     const ssize_t n = write(session.master, session.replies.data(), session.replies.size());
@@ -155,7 +171,7 @@ bool WaitingForInput(pid_t pid) {
   if (!(in >> args[0] >> args[1] >> args[2])) return false;
   const unsigned long third = std::stoul(args[2], nullptr, 16);
   if (number == "7") return static_cast<int>(third & 0xFFFFFFFFu) < 0;  // poll, timeout < 0
-  if (number == "271") return third == 0;                              // ppoll, no timespec
+  if (number == "271") return third == 0;                               // ppoll, no timespec
   return false;
 }
 
@@ -173,8 +189,7 @@ int ColourIndex(const VTermColor& colour, bool foreground) {
 }
 
 std::string RunText(int first, int last) {
-  return first == last ? std::to_string(first)
-                       : std::to_string(first) + "-" + std::to_string(last);
+  return first == last ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last);
 }
 
 }  // namespace
@@ -293,8 +308,8 @@ bool PtySync(PtySession& session, std::chrono::milliseconds timeout) {
     const Clock::time_point now = Clock::now();
     if (now - session.lastActivity >= kPtyQuietTime && WaitingForInput(session.pid)) return true;
     if (now > deadline) {
-      ADD_FAILURE() << "the program neither settled in a read nor ended within "
-                    << timeout.count() << " ms\n"
+      ADD_FAILURE() << "the program neither settled in a read nor ended within " << timeout.count()
+                    << " ms\n"
                     << PtyScreenDump(session);
       return false;
     }
@@ -400,8 +415,8 @@ std::string PtyColourRuns(const PtySession& session, int row) {
   int start = 1;
   PtyColours current = PtyCellColours(session, 1, row);
   for (int column = 2; column <= session.columns + 1; ++column) {
-    const PtyColours next = column <= session.columns ? PtyCellColours(session, column, row)
-                                                      : PtyColours{-9, -9};
+    const PtyColours next =
+        column <= session.columns ? PtyCellColours(session, column, row) : PtyColours{-9, -9};
     if (next == current) continue;
     if (!runs.empty()) runs += ", ";
     runs += RunText(start, column - 1) + " " + ColourName(current.foreground) + "/" +
@@ -416,8 +431,8 @@ std::string PtyHighlightedRuns(const PtySession& session, int row) {
   std::string runs;
   int start = 0;
   for (int column = 1; column <= session.columns + 1; ++column) {
-    const bool lit = column <= session.columns &&
-                     PtyCellColours(session, column, row) == PtyColours{0, 7};
+    const bool lit =
+        column <= session.columns && PtyCellColours(session, column, row) == PtyColours{0, 7};
     if (lit && start == 0) start = column;
     if (!lit && start != 0) {
       if (!runs.empty()) runs += ", ";
@@ -491,8 +506,7 @@ std::string PtyTerminalModes(const PtySession& session) {
   return text;
 }
 
-::testing::AssertionResult PtyRowIs(const PtySession& session, int row,
-                                    std::string_view expected) {
+::testing::AssertionResult PtyRowIs(const PtySession& session, int row, std::string_view expected) {
   std::string want(expected);
   // The expected text is UTF-8; pad it with blanks to the width, counting characters.
   int characters = 0;
@@ -503,10 +517,9 @@ std::string PtyTerminalModes(const PtySession& session) {
   if (actual == want) return ::testing::AssertionSuccess();
   std::string shownWant(expected), shownActual = actual;
   shownActual.erase(shownActual.find_last_not_of(' ') + 1);
-  return ::testing::AssertionFailure()
-         << "row " << row << "\n  expected: |" << shownWant << "|\n    actual: |" << shownActual
-         << "|\n"
-         << PtyScreenDump(session);
+  return ::testing::AssertionFailure() << "row " << row << "\n  expected: |" << shownWant
+                                       << "|\n    actual: |" << shownActual << "|\n"
+                                       << PtyScreenDump(session);
 }
 
 std::string PtyDecodeEscapes(std::string_view text) {

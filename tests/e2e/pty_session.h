@@ -64,6 +64,8 @@ struct PtySession {
 
   /// Every byte the program wrote, in order.
   std::string output;
+  /// The start of a UTF-8 character whose last bytes have not been read yet.
+  std::string utf8Tail;
   /// Bells the terminal sounded.
   int bells = 0;
   bool cursorVisible = true;
@@ -90,7 +92,8 @@ bool PtyStart(PtySession& session, const PtyOptions& options);
 /// Types bytes at the program, reading its output meanwhile so neither side can stall.
 void PtyWrite(PtySession& session, std::string_view bytes);
 /// Waits until the program has written nothing for kPtyQuietTime and is waiting for input (blocked
-/// in read, or in poll without a time limit), or has ended. On timeout adds a test failure with the screen dumped, gives false.
+/// in read, or in poll without a time limit), or has ended. On timeout adds a test failure with the
+/// screen dumped, gives false.
 bool PtySync(PtySession& session, std::chrono::milliseconds timeout = kPtyTimeout);
 /// Waits for the program to end and takes all it wrote; on timeout a test failure and false.
 bool PtyWaitExit(PtySession& session, std::chrono::milliseconds timeout = kPtyTimeout);
