@@ -7,8 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -30,7 +30,9 @@ constexpr std::size_t kCallerCut = 15;
   std::abort();
 }
 
-bool HasIllegal(std::string_view text) { return text.find_first_of(kIllegal) != std::string_view::npos; }
+bool HasIllegal(std::string_view text) {
+  return text.find_first_of(kIllegal) != std::string_view::npos;
+}
 
 // The validity rule, stated on its own: not empty, no illegal character, no colon or the first
 // one in position 2, and once such a drive prefix is off, 1 to 8 characters before the first dot
@@ -99,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FileNameParts parts;
   const bool valid = IsValid(input);
-  if (IsValidFileName(Str20(input), parts) != valid) Fail("IsValidFileName disagrees", input, output);
+  if (IsValidFileName(Str20(input), parts) != valid)
+    Fail("IsValidFileName disagrees", input, output);
   if (valid) {
     // A valid name stays as it was, but for a dot at its very end that opens no extension.
     // The dot that counts is the first one after a drive prefix (the drive letter may be a dot).
@@ -112,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (IsValid(output)) {
     Str20 again(output);
     NormalizeFileName(again);
-    if (again.View() != output) Fail("a valid result changes when normalised again", output, again.View());
+    if (again.View() != output)
+      Fail("a valid result changes when normalised again", output, again.View());
   }
   return 0;
 }

@@ -26,14 +26,14 @@ namespace {
 // The scan codes a PC BIOS gave for the keys a terminal can send: Ctrl-@, Shift-Tab, Alt with a
 // letter, digit or punctuation key, F1-F12, the cursor and editing keys, keypad 5.
 bool IsKnownScanCode(std::uint8_t code) {
-  if (code == 0x03 || code == 0x0F) return true;                 // Ctrl-@, Shift-Tab
-  if (code >= 0x10 && code <= 0x1B) return true;                 // Alt Q-P [ ]
-  if (code >= 0x1E && code <= 0x29) return true;                 // Alt A-L ; ' `
-  if (code >= 0x2B && code <= 0x35) return true;                 // Alt \ Z-M , . /
-  if (code >= 0x3B && code <= 0x44) return true;                 // F1-F10
+  if (code == 0x03 || code == 0x0F) return true;  // Ctrl-@, Shift-Tab
+  if (code >= 0x10 && code <= 0x1B) return true;  // Alt Q-P [ ]
+  if (code >= 0x1E && code <= 0x29) return true;  // Alt A-L ; ' `
+  if (code >= 0x2B && code <= 0x35) return true;  // Alt \ Z-M , . /
+  if (code >= 0x3B && code <= 0x44) return true;  // F1-F10
   if (code >= 0x47 && code <= 0x53 && code != 0x4A && code != 0x4E) return true;  // cursor, edit
-  if (code >= 0x78 && code <= 0x83) return true;                 // Alt 1-0 - =
-  return code == 0x85 || code == 0x86;                           // F11, F12
+  if (code >= 0x78 && code <= 0x83) return true;                                  // Alt 1-0 - =
+  return code == 0x85 || code == 0x86;                                            // F11, F12
 }
 
 // The longest sequence a key is sent as is well under this; a decoder holding more is keeping
@@ -172,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Drained, the decoder is as new: the next plain letter is that letter and nothing else.
   std::string keys;
   KeyDecoderFeed(decoder, 'x', keys);
-  if (keys != "x" || KeyDecoderWaiting(decoder)) Fail("not fresh after the final timeout", fed, keys);
+  if (keys != "x" || KeyDecoderWaiting(decoder))
+    Fail("not fresh after the final timeout", fed, keys);
   return 0;
 }

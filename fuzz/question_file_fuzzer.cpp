@@ -52,8 +52,8 @@ void WriteFile(std::string_view bytes) {
   if (ftruncate(FileDescriptor, 0) != 0) std::abort();
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = pwrite(FileDescriptor, bytes.data() + done, bytes.size() - done,
-                             static_cast<off_t>(done));
+    const ssize_t n =
+        pwrite(FileDescriptor, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (n <= 0) std::abort();
     done += static_cast<std::size_t>(n);
   }
@@ -84,14 +84,16 @@ struct Expected {
   }
 };
 
-NOT_STEERING void CheckField(const Str80& field, std::string_view expected, long item, const char* name) {
+NOT_STEERING void CheckField(const Str80& field, std::string_view expected, long item,
+                             const char* name) {
   if (field.Length() > kFieldLength) Fail("field over 80 characters", item, name);
   if (field.View().find_first_of("\r\x1A") != std::string_view::npos) {
     Fail("field holds a CR or a Ctrl-Z", item, name);
   }
   if (field.View() != expected) {
     Fail("field differs from the line rules", item,
-         std::string(name) + " has \"" + field.Text() + "\", expected \"" + std::string(expected) + "\"");
+         std::string(name) + " has \"" + field.Text() + "\", expected \"" + std::string(expected) +
+             "\"");
   }
 }
 
@@ -160,11 +162,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     previous = item;
     if (items < ItemCount) item = item->Next;
   }
-  if (ItemCount != items) Fail("ItemCount differs from the items the file holds", items, std::to_string(ItemCount));
+  if (ItemCount != items)
+    Fail("ItemCount differs from the items the file holds", items, std::to_string(ItemCount));
   if (ItemCount < 1) Fail("no items", 0);
   if (CurrentItem != previous) Fail("CurrentItem is not on the last item", items);
   // More items than fit the numbers: refused, the list as far as the limit.
-  if (accepted != !more) Fail(accepted ? "a file over the limit accepted" : "a file within the limit refused", items);
+  if (accepted != !more)
+    Fail(accepted ? "a file over the limit accepted" : "a file within the limit refused", items);
 
   FreeList();
   return 0;

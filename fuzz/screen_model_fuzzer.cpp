@@ -26,16 +26,16 @@
 namespace {
 
 enum Op : std::uint8_t {
-  kWriteChar,      // byte
-  kWriteText,      // length (0-63), bytes
-  kWriteRun,       // byte, count/2: long runs reach the wrap and the scroll cheaply
-  kMoveCursor,     // column, row: signed bytes, so moves off the screen are tried too
+  kWriteChar,   // byte
+  kWriteText,   // length (0-63), bytes
+  kWriteRun,    // byte, count/2: long runs reach the wrap and the scroll cheaply
+  kMoveCursor,  // column, row: signed bytes, so moves off the screen are tried too
   kClear,
   kClearToEndOfLine,
   kSetForeground,  // signed byte, any value
   kSetBackground,  // signed byte, any value
   kScrollUp,
-  kPaint,          // byte: bit 0 paints in full
+  kPaint,  // byte: bit 0 paints in full
   kOpCount
 };
 
@@ -97,7 +97,8 @@ void CheckModel(const Screen& screen, int bellsWritten) {
   }
   // The fields after the cells would be the first to take a write past the last row.
   if (screen.bellCount != bellsWritten) {
-    Fail("bell count", 0, 0, std::to_string(screen.bellCount) + " for " + std::to_string(bellsWritten));
+    Fail("bell count", 0, 0,
+         std::to_string(screen.bellCount) + " for " + std::to_string(bellsWritten));
   }
 }
 
@@ -110,7 +111,7 @@ NOT_STEERING int EmulatorColour(const VTermColor& colour, bool foreground) {
 }
 
 NOT_STEERING void CheckEmulatorShows(const Emulator& emulator, const Screen& screen, int bellsRung,
-                        const std::string& paint) {
+                                     const std::string& paint) {
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const ScreenCell& want = ScreenCellAt(screen, column, row);
@@ -123,9 +124,9 @@ NOT_STEERING void CheckEmulatorShows(const Emulator& emulator, const Screen& scr
       const std::uint32_t wanted = Cp437ToUnicode(want.character);
       if (shown != wanted || got.chars[1] != 0 || got.width != 1) {
         char detail[160];
-        std::snprintf(detail, sizeof detail, "shows U+%04X (width %d), model has byte %02X (U+%04X)",
-                      static_cast<unsigned>(shown), got.width, want.character,
-                      static_cast<unsigned>(wanted));
+        std::snprintf(
+            detail, sizeof detail, "shows U+%04X (width %d), model has byte %02X (U+%04X)",
+            static_cast<unsigned>(shown), got.width, want.character, static_cast<unsigned>(wanted));
         Fail("character differs", column, row, detail + std::string("\n  paint: ") + paint);
       }
       const int foreground = EmulatorColour(got.fg, true);
@@ -150,7 +151,8 @@ NOT_STEERING void CheckEmulatorShows(const Emulator& emulator, const Screen& scr
              std::to_string(screen.cursorRow) + ")");
   }
   if (emulator.bells != bellsRung) {
-    Fail("bells", 0, 0, std::to_string(emulator.bells) + " rung, " + std::to_string(bellsRung) + " written");
+    Fail("bells", 0, 0,
+         std::to_string(emulator.bells) + " rung, " + std::to_string(bellsRung) + " written");
   }
 }
 
@@ -206,32 +208,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int oldColumn = model->cursorColumn;
         const int oldRow = model->cursorRow;
         ScreenMoveCursor(*model, column, row);
-        const bool onScreen = column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows;
-        const bool landed = onScreen ? model->cursorColumn == column && model->cursorRow == row
-                                     : model->cursorColumn == oldColumn && model->cursorRow == oldRow;
+        const bool onScreen =
+            column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows;
+        const bool landed = onScreen
+                                ? model->cursorColumn == column && model->cursorRow == row
+                                : model->cursorColumn == oldColumn && model->cursorRow == oldRow;
         if (!landed) Fail("cursor move", column, row, "");
         break;
       }
-      case kClear:
-        ScreenClear(*model);
-        break;
-      case kClearToEndOfLine:
-        ScreenClearToEndOfLine(*model);
-        break;
-      case kSetForeground:
-        ScreenSetForeground(*model, input.SignedByte());
-        break;
-      case kSetBackground:
-        ScreenSetBackground(*model, input.SignedByte());
-        break;
-      case kScrollUp:
-        ScreenScrollUp(*model);
-        break;
-      case kPaint:
-        paint((input.Byte() & 1) != 0);
-        break;
-      default:
-        break;
+      case kClear: ScreenClear(*model); break;
+      case kClearToEndOfLine: ScreenClearToEndOfLine(*model); break;
+      case kSetForeground: ScreenSetForeground(*model, input.SignedByte()); break;
+      case kSetBackground: ScreenSetBackground(*model, input.SignedByte()); break;
+      case kScrollUp: ScreenScrollUp(*model); break;
+      case kPaint: paint((input.Byte() & 1) != 0); break;
+      default: break;
     }
     CheckModel(*model, bellsWritten);
   }

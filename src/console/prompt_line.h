@@ -31,5 +31,6 @@ char UpperCaseChar(char c);
 /// Replaces each letter a-z of the text by its capital, in place.
 template <std::size_t N>
 void UpperCase(BoundedText<N>& text) {
-  for (std::size_t pos = 1; pos <= text.Length(); ++pos) text.SetAt(pos, UpperCaseChar(text.At(pos)));
+  for (std::size_t pos = 1; pos <= text.Length(); ++pos)
+    text.SetAt(pos, UpperCaseChar(text.At(pos)));
 }

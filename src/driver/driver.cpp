@@ -131,7 +131,8 @@ void ShowResultsMenu() {
     OpenResultFile();
     SaveResults();
     ClearPromptLine();
-    ConsoleWriteText(std::string(kIndent) + "Results saved in file \"" + ResultFileName.Text() + "\".");
+    ConsoleWriteText(std::string(kIndent) + "Results saved in file \"" + ResultFileName.Text() +
+                     "\".");
     ConsoleWriteLineEnd();
     ConsoleWriteLineEnd();
     SavePromptPosition();

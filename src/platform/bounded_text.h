@@ -1,8 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -18,11 +18,13 @@ class BoundedText {
 
  public:
   BoundedText() = default;
-  BoundedText(std::string_view text) { Assign(text); }  // NOLINT: implicit on purpose
-  BoundedText(const char* text) { Assign(text); }       // NOLINT: implicit on purpose
-  BoundedText(const std::string& text) { Assign(text); } // NOLINT: implicit on purpose
+  BoundedText(std::string_view text) { Assign(text); }    // NOLINT: implicit on purpose
+  BoundedText(const char* text) { Assign(text); }         // NOLINT: implicit on purpose
+  BoundedText(const std::string& text) { Assign(text); }  // NOLINT: implicit on purpose
   template <std::size_t M>
-  BoundedText(const BoundedText<M>& other) { Assign(other.View()); }  // NOLINT
+  BoundedText(const BoundedText<M>& other) {
+    Assign(other.View());
+  }  // NOLINT
 
   BoundedText& operator=(std::string_view text) {
     Assign(text);
@@ -82,7 +84,9 @@ class BoundedText {
   friend bool operator==(const BoundedText& a, std::string_view b) { return a.View() == b; }
   friend bool operator==(const BoundedText& a, const char* b) { return a.View() == b; }
   friend bool operator==(const BoundedText& a, const std::string& b) { return a.View() == b; }
-  friend bool operator==(const BoundedText& a, const BoundedText& b) { return a.View() == b.View(); }
+  friend bool operator==(const BoundedText& a, const BoundedText& b) {
+    return a.View() == b.View();
+  }
 
  private:
   void Assign(std::string_view text) {

@@ -67,16 +67,24 @@ std::uint8_t CursorKeyScanCode(char final) {
 // The key of `CSI n ~` (VT220 editing and function keys, rxvt's Home and End); 0 for none.
 std::uint8_t TildeKeyScanCode(int n) {
   switch (n) {
-    case 1: case 7: return ScanCode::kHome;
+    case 1:
+    case 7: return ScanCode::kHome;
     case 2: return ScanCode::kInsert;
     case 3: return ScanCode::kDelete;
-    case 4: case 8: return ScanCode::kEnd;
+    case 4:
+    case 8: return ScanCode::kEnd;
     case 5: return ScanCode::kPageUp;
     case 6: return ScanCode::kPageDown;
-    case 11: case 12: case 13: case 14: case 15:
-      return static_cast<std::uint8_t>(ScanCode::kF1 + (n - 11));
-    case 17: case 18: case 19: case 20: case 21:
-      return static_cast<std::uint8_t>(ScanCode::kF1 + 5 + (n - 17));
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return static_cast<std::uint8_t>(ScanCode::kF1 + (n - 11));
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return static_cast<std::uint8_t>(ScanCode::kF1 + 5 + (n - 17));
     case 23: return ScanCode::kF11;
     case 24: return ScanCode::kF12;
     default: return 0;

@@ -9,7 +9,7 @@
 
 /// DOS scan codes, the second key of a special key.
 namespace ScanCode {
-constexpr std::uint8_t kCtrlAt = 0x03;     // Ctrl-@ (the terminal sends a NUL byte)
+constexpr std::uint8_t kCtrlAt = 0x03;  // Ctrl-@ (the terminal sends a NUL byte)
 constexpr std::uint8_t kShiftTab = 0x0F;
 constexpr std::uint8_t kF1 = 0x3B;  // F1-F10 run 3Bh-44h
 constexpr std::uint8_t kF10 = 0x44;

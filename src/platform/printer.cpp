@@ -19,9 +19,9 @@ namespace {
 
 // Bytes are gathered up to this much before they go down the pipe: the report arrives in many
 // small pieces.
-constexpr std::size_t kSendBlock = 16 * 1024;
+constexpr std::size_t kSendBlock = std::size_t{16} * 1024;
 // More than enough of what lp says to find its first line; the rest is read and dropped.
-constexpr std::size_t kMaxSaid = 64 * 1024;
+constexpr std::size_t kMaxSaid = std::size_t{64} * 1024;
 
 /// The printout in progress: the lp process, our ends of its pipes, and what it has said.
 struct PrinterJob {
@@ -176,9 +176,13 @@ void PrinterBeginJob() {
   posix_spawnattr_setflags(&attributes,
                            POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
 
-  char* const argv[] = {const_cast<char*>("lp"),  const_cast<char*>("-s"),
-                        const_cast<char*>("-o"),  const_cast<char*>("raw"),
-                        const_cast<char*>("-t"),  const_cast<char*>("typetest"), nullptr};
+  char* const argv[] = {const_cast<char*>("lp"),
+                        const_cast<char*>("-s"),
+                        const_cast<char*>("-o"),
+                        const_cast<char*>("raw"),
+                        const_cast<char*>("-t"),
+                        const_cast<char*>("typetest"),
+                        nullptr};
   pid_t pid = -1;
   const int spawnError = posix_spawnp(&pid, "lp", &actions, &attributes, argv, environ);
   posix_spawn_file_actions_destroy(&actions);

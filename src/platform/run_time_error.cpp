@@ -7,30 +7,23 @@
 
 int RunTimeErrorNumberFor(int errorNumber, bool writing) {
   switch (errorNumber) {
-    case ENOENT:
-      return RunTimeErrorNumber::kFileNotFound;
+    case ENOENT: return RunTimeErrorNumber::kFileNotFound;
     // A name the file system cannot follow is a path that is not there, as DOS saw it.
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-      return RunTimeErrorNumber::kPathNotFound;
+    case ELOOP: return RunTimeErrorNumber::kPathNotFound;
     case EMFILE:
-    case ENFILE:
-      return RunTimeErrorNumber::kTooManyOpenFiles;
+    case ENFILE: return RunTimeErrorNumber::kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
-    case ETXTBSY:
-      return RunTimeErrorNumber::kFileAccessDenied;
+    case ETXTBSY: return RunTimeErrorNumber::kFileAccessDenied;
     // A quota is a full disk for the person who meets it.
     case ENOSPC:
     case EFBIG:
-    case EDQUOT:
-      return RunTimeErrorNumber::kDiskWriteError;
-    case EROFS:
-      return RunTimeErrorNumber::kDiskWriteProtected;
-    case ENOMEM:
-      return RunTimeErrorNumber::kHeapOverflow;
+    case EDQUOT: return RunTimeErrorNumber::kDiskWriteError;
+    case EROFS: return RunTimeErrorNumber::kDiskWriteProtected;
+    case ENOMEM: return RunTimeErrorNumber::kHeapOverflow;
     default:
       return writing ? RunTimeErrorNumber::kDiskWriteError : RunTimeErrorNumber::kDiskReadError;
   }

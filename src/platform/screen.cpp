@@ -58,20 +58,13 @@ void ScreenSetBackground(Screen& screen, int colour) {
 
 void ScreenWriteChar(Screen& screen, std::uint8_t c) {
   switch (c) {
-    case '\a':
-      ++screen.bellCount;
-      return;
+    case '\a': ++screen.bellCount; return;
     case '\b':
       if (screen.cursorColumn > 1) --screen.cursorColumn;
       return;
-    case '\n':
-      LineFeed(screen);
-      return;
-    case '\r':
-      screen.cursorColumn = 1;
-      return;
-    default:
-      break;
+    case '\n': LineFeed(screen); return;
+    case '\r': screen.cursorColumn = 1; return;
+    default: break;
   }
   ScreenCellAt(screen, screen.cursorColumn, screen.cursorRow) =
       ScreenCell{c, screen.foreground, screen.background};

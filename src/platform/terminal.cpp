@@ -42,9 +42,7 @@ int ForegroundParameter(int colour) {
   return colour < 8 ? 30 + colour : 90 + (colour - 8);
 }
 
-int BackgroundParameter(int colour) {
-  return colour == kStartupColour ? 49 : 40 + (colour & 7);
-}
+int BackgroundParameter(int colour) { return colour == kStartupColour ? 49 : 40 + (colour & 7); }
 
 void AppendColours(std::string& out, Colours& state, const ScreenCell& cell) {
   if (state.known && state.foreground == cell.foreground && state.background == cell.background) {
@@ -91,8 +89,8 @@ bool BreakTyped = false;
 // Bytes read from the terminal but not yet given out: typed-ahead keys answer later questions.
 std::deque<unsigned char> TypedAhead;
 
-Screen Painted;      // what the terminal shows now
-Screen LastWanted;   // the model as last painted, repainted after a resize
+Screen Painted;     // what the terminal shows now
+Screen LastWanted;  // the model as last painted, repainted after a resize
 bool HaveWanted = false;
 bool PaintInFull = true;
 bool EraseFirst = true;
@@ -205,8 +203,8 @@ void OnStop(int) {
   errno = savedErrno;
 }
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS,
-                                 SIGFPE,  SIGILL, SIGABRT};
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                 SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
 
 void InstallHandlers() {
   // SA_RESTART, so that a resize cannot fail a file or printer call elsewhere in the program;

@@ -21,7 +21,7 @@ constexpr char kCtrlZ = '\x1A';
 
 // Large blocks: a question file of tens of thousands of items must not cost a system call per
 // byte, and a results file goes out in one write.
-constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 
 void ResetTextFile(TextFile& file) {
   file.descriptor = -1;
@@ -124,7 +124,7 @@ bool TextFileOpenRead(TextFile& file, std::string_view name) {
 }
 
 std::string TextFileFindName(std::string_view name) {
-  const std::string cp437Name(name);
+  std::string cp437Name(name);
   const std::string path = Cp437ToUtf8(cp437Name);
   struct stat info;
   if (stat(path.c_str(), &info) == 0) return cp437Name;

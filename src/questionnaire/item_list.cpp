@@ -97,7 +97,8 @@ bool ReadQuestionList() {
 
 void LoadQuestions() {
   if (!TextFileOpenRead(QuestionFile, TextFileFindName(QuestionFileName))) {
-    Terminate(std::string("    Question File (") + QuestionFileName + ") not found.  Terminating. ", 0);
+    Terminate(std::string("    Question File (") + QuestionFileName + ") not found.  Terminating. ",
+              0);
   }
   if (!ReadQuestionList()) {
     Terminate(std::string("    Question File (") + QuestionFileName + ") has more than " +

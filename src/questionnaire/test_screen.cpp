@@ -27,7 +27,9 @@ std::string FrameRow(int row) {
   const std::string blanks65 = Repeat(blank, 65);
   switch (row) {
     case 3: return "\xC9" + Repeat(h, 8) + "\xD1" + Repeat(h, 66) + "\xBB";
-    case 4: case 5: case 6: return v + Repeat(blank, 8) + single + Repeat(blank, 66) + v;
+    case 4:
+    case 5:
+    case 6: return v + Repeat(blank, 8) + single + Repeat(blank, 66) + v;
     case 7: return "\xCC" + Repeat(h, 8) + "\xCF\xD1" + Repeat(h, 65) + "\xB9";
     case 8: return "\xC8\xCD\xBB" + Repeat(blank, 7) + single + blanks65 + v;
     case 9: return "  \xC8\xCD\xBB (a) " + std::string(1, single) + blanks65 + v;
@@ -63,7 +65,8 @@ void DrawTestScreen() {
 }
 
 void BlankField(std::int16_t field) {
-  if (FieldWidth[field] > 0) ConsoleWriteText(std::string(static_cast<std::size_t>(FieldWidth[field]), ' '));
+  if (FieldWidth[field] > 0)
+    ConsoleWriteText(std::string(static_cast<std::size_t>(FieldWidth[field]), ' '));
 }
 
 void ShowField(std::uint8_t column, std::uint8_t row, std::int16_t field, Str80 text) {

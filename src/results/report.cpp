@@ -67,7 +67,9 @@ void ReportWriteInteger(ReportChannel& channel, long value, int width) {
   ReportWriteText(channel, digits);
 }
 
-void ReportWriteChar(ReportChannel& channel, char c) { ReportWriteText(channel, std::string_view(&c, 1)); }
+void ReportWriteChar(ReportChannel& channel, char c) {
+  ReportWriteText(channel, std::string_view(&c, 1));
+}
 
 void ReportWriteLineEnd(ReportChannel& channel) {
   if (channel.kind == ReportChannelKind::Console) {

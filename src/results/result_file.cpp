@@ -38,7 +38,8 @@ void OpenResultFile() {
     NormalizeFileName(ResultFileName);
 
     if (!ResultFileExists()) break;
-    Prompt = std::string("File \"") + ResultFileName.Text() + "\" already exists.  OK to overwrite it?";
+    Prompt =
+        std::string("File \"") + ResultFileName.Text() + "\" already exists.  OK to overwrite it?";
     if (AskYesNo()) break;
     candidate = "";
   }

@@ -23,7 +23,8 @@ Str20 JoinedName(const FileNameParts& parts) {
 
 bool IsIllegalNameChar(char c) {
   // Only the 12 characters: the array's closing zero is not one of them.
-  return std::string_view(IllegalNameChars, sizeof IllegalNameChars - 1).find(c) != std::string_view::npos;
+  return std::string_view(IllegalNameChars, sizeof IllegalNameChars - 1).find(c) !=
+         std::string_view::npos;
 }
 
 void SplitDrive(Str20 name, FileNameParts& parts) {
@@ -64,7 +65,8 @@ bool IsValidFileName(Str20 name, FileNameParts& parts) {
   }
   if (parts.Valid) SplitExtension(name, parts);
   if (parts.Valid) {
-    parts.Valid = parts.Base.Length() >= 1 && parts.Base.Length() <= 8 && parts.Extension.Length() <= 3;
+    parts.Valid =
+        parts.Base.Length() >= 1 && parts.Base.Length() <= 8 && parts.Extension.Length() <= 3;
   }
   return parts.Valid;
 }

@@ -15,8 +15,10 @@ int TallyIndexFor(std::int16_t number, std::uint8_t answer) {
   int pair = 0;
   switch (number % 7) {
     case 1: pair = 0; break;
-    case 2: case 3: pair = 2; break;
-    case 4: case 5: pair = 4; break;
+    case 2:
+    case 3: pair = 2; break;
+    case 4:
+    case 5: pair = 4; break;
     default: pair = 6; break;  // 6 or 0
   }
   // (a) counts for the pair's first letter; anything else is taken as (b).

@@ -10,13 +10,13 @@ std::uint8_t TypeIndex = 16;
 std::uint8_t TemperamentIndex = 4;
 
 const Str20 TypeCodes[17] = {
-    "ENFJ", "INFJ", "ENFP", "INFP", "ENTJ", "INTJ", "ENTP", "INTP", "ESTJ",
+    "ENFJ", "INFJ", "ENFP", "INFP", "ENTJ", "INTJ", "ENTP", "INTP",  "ESTJ",
     "ISTJ", "ESFJ", "ISFJ", "ESTP", "ESFP", "ISTP", "ISFP", "MIXED",
 };
 const Str20 TypeNames[17] = {
-    "Pedagogue", "Author", "Journalist", "Questor", "Field Marshal", "Scientist", "Inventor",
-    "Architect", "Administrator", "Trustee", "Seller", "Conservator", "Promotor", "Entertainer",
-    "Artisan", "Artist", "Mixed Type",
+    "Pedagogue", "Author",      "Journalist",    "Questor", "Field Marshal", "Scientist",
+    "Inventor",  "Architect",   "Administrator", "Trustee", "Seller",        "Conservator",
+    "Promotor",  "Entertainer", "Artisan",       "Artist",  "Mixed Type",
 };
 const Str20 TypePages[17] = {
     "167", "170", "173", "176", "178", "180", "183", "186", "188",
@@ -41,7 +41,9 @@ char Preferred(std::int16_t firstCount, char first, std::int16_t secondCount, ch
 }
 
 // The character at 1-based `pos`, or X for a code too short to have one.
-char LetterAt(const Str20& code, std::size_t pos) { return pos <= code.Length() ? code.At(pos) : 'X'; }
+char LetterAt(const Str20& code, std::size_t pos) {
+  return pos <= code.Length() ? code.At(pos) : 'X';
+}
 
 }  // namespace
 
@@ -88,9 +90,14 @@ Str20 PopulationText(Str20 code) {
   double value = 100.0;
   for (std::size_t pos = 1; pos <= code.Length(); ++pos) {
     switch (code.At(pos)) {
-      case 'E': case 'S': value *= 0.75; break;
-      case 'I': case 'N': value *= 0.25; break;
-      case 'T': case 'F': case 'J': case 'P': value *= 0.5; break;
+      case 'E':
+      case 'S': value *= 0.75; break;
+      case 'I':
+      case 'N': value *= 0.25; break;
+      case 'T':
+      case 'F':
+      case 'J':
+      case 'P': value *= 0.5; break;
       default: break;  // X: the scale is undecided and leaves the share whole
     }
   }

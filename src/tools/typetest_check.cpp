@@ -198,14 +198,10 @@ std::size_t ColumnOf(const RawFile& raw, std::size_t offset) {
 
 std::string ControlName(unsigned char c) {
   switch (c) {
-    case '\t':
-      return "tab";
-    case '\0':
-      return "NUL";
-    case '\f':
-      return "form feed";
-    default:
-      return "control character " + Hex2(c);
+    case '\t': return "tab";
+    case '\0': return "NUL";
+    case '\f': return "form feed";
+    default: return "control character " + Hex2(c);
   }
 }
 
@@ -225,9 +221,9 @@ void CheckLineBytes(const RawFile& raw, const LoaderLine& line, std::vector<Find
     const std::size_t offset = line.start + i;
     if (c < 0x20 && c != kLineFeed && !controlSeen) {
       controlSeen = true;
-      findings.push_back({EditorLineOf(raw, offset),
-                          ControlName(c) + " at column " + std::to_string(ColumnOf(raw, offset)) +
-                              "; the screen shows it as a symbol"});
+      findings.push_back({EditorLineOf(raw, offset), ControlName(c) + " at column " +
+                                                         std::to_string(ColumnOf(raw, offset)) +
+                                                         "; the screen shows it as a symbol"});
     }
     char32_t codePoint = 0;
     const std::size_t length = c >= 0x80 ? Utf8SequenceAt(text, i, codePoint) : 0;
@@ -243,13 +239,13 @@ void CheckLineBytes(const RawFile& raw, const LoaderLine& line, std::vector<Find
         sequence += Hex2(static_cast<unsigned char>(text[i + k]));
       }
       const int cp437 = UnicodeToCp437(codePoint);
-      utf8Message = "bytes " + sequence + " at column " + std::to_string(ColumnOf(raw, offset)) +
-                    " look like UTF-8 for " + CodePointText(codePoint) +
-                    "; the program reads code page 437 and shows " + std::to_string(length) +
-                    " characters" +
-                    (cp437 >= 0 ? " (code page 437 has it as byte " +
-                                      Hex2(static_cast<unsigned char>(cp437)) + ")"
-                                : " (code page 437 has no such character)");
+      utf8Message =
+          "bytes " + sequence + " at column " + std::to_string(ColumnOf(raw, offset)) +
+          " look like UTF-8 for " + CodePointText(codePoint) +
+          "; the program reads code page 437 and shows " + std::to_string(length) + " characters" +
+          (cp437 >= 0
+               ? " (code page 437 has it as byte " + Hex2(static_cast<unsigned char>(cp437)) + ")"
+               : " (code page 437 has no such character)");
     }
     i += length - 1;
   }
@@ -287,10 +283,10 @@ void CheckItems(const RawFile& raw, std::vector<Finding>& findings) {
     for (int f = 0; f < 3; ++f) {
       if (!fields[f]->Empty()) allEmpty = false;
       if (fields[f]->Length() > cells[f]) {
-        findings.push_back({FieldLine(raw, number, f),
-                            std::string(kFieldNames[f]) + " is " +
-                                std::to_string(fields[f]->Length()) +
-                                " characters; the frame shows " + std::to_string(cells[f])});
+        findings.push_back({FieldLine(raw, number, f), std::string(kFieldNames[f]) + " is " +
+                                                           std::to_string(fields[f]->Length()) +
+                                                           " characters; the frame shows " +
+                                                           std::to_string(cells[f])});
       }
     }
     if (allEmpty) {
@@ -306,9 +302,9 @@ void CheckItems(const RawFile& raw, std::vector<Finding>& findings) {
       for (int f = 0; f < 3; ++f) {
         if (!fields[f]->Empty()) continue;
         const long line = FieldLine(raw, number, f);
-        findings.push_back({line != 0 ? line : FieldLine(raw, number, 0),
-                            std::string(kFieldNames[f]) + " of item " + std::to_string(number) +
-                                " is empty"});
+        findings.push_back(
+            {line != 0 ? line : FieldLine(raw, number, 0),
+             std::string(kFieldNames[f]) + " of item " + std::to_string(number) + " is empty"});
       }
     }
     const std::size_t separator = static_cast<std::size_t>(number - 1) * 4 + 3;
@@ -366,10 +362,10 @@ int CheckFile(const std::string& shownName, const std::string& path) {
     }
     for (const LoaderLine& line : raw.loaderLines) {
       if (line.length > kLineLength) {
-        findings.push_back({EditorLineOf(raw, line.start),
-                            "line is " + std::to_string(line.length) +
-                                " characters; only the first " + std::to_string(kLineLength) +
-                                " are read"});
+        findings.push_back(
+            {EditorLineOf(raw, line.start), "line is " + std::to_string(line.length) +
+                                                " characters; only the first " +
+                                                std::to_string(kLineLength) + " are read"});
       }
     }
   }
@@ -377,10 +373,10 @@ int CheckFile(const std::string& shownName, const std::string& path) {
   if (!unixLineEnds) CheckItems(raw, findings);
 
   if (raw.dataEnd + 1 < raw.bytes.size()) {
-    findings.push_back({EditorLineOf(raw, raw.dataEnd),
-                        "Ctrl-Z ends the data here; the " +
-                            std::to_string(raw.bytes.size() - raw.dataEnd - 1) +
-                            " bytes after it are not read"});
+    findings.push_back(
+        {EditorLineOf(raw, raw.dataEnd), "Ctrl-Z ends the data here; the " +
+                                             std::to_string(raw.bytes.size() - raw.dataEnd - 1) +
+                                             " bytes after it are not read"});
   }
   const std::string count = withinLimit ? Counted(ItemCount, "item")
                                         : "more than " + std::to_string(kMaxItems) + " items";

@@ -52,10 +52,10 @@ TEST(AskYesNo, IsDecidedByTheFirstKeyAlone) {
     int cursorColumn;  // after the echo, prompt "Q?" (highlight 6..16)
   };
   const Row rows[] = {
-      {"Y", true, 'Y', 17},   {"y", true, 'Y', 17},   {"n", false, 'N', 17},
-      {"N", false, 'N', 17},  {" ", false, ' ', 17},  {"\x1B", false, '\x1B', 17},
-      {"\r", false, '\r', 1},  // Enter's echo takes the cursor to column 1
-      {"\b", false, '\b', 15}, // Backspace's echo steps one column left
+      {"Y", true, 'Y', 17},    {"y", true, 'Y', 17},  {"n", false, 'N', 17},
+      {"N", false, 'N', 17},   {" ", false, ' ', 17}, {"\x1B", false, '\x1B', 17},
+      {"\r", false, '\r', 1},   // Enter's echo takes the cursor to column 1
+      {"\b", false, '\b', 15},  // Backspace's echo steps one column left
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.keys));
@@ -74,7 +74,8 @@ TEST(AskYesNo, TakesASpecialKeyAsTwoKeys) {
   Prompt = "First?";
   ConsoleFeedKeys(std::string("\0\x48", 2));  // the Up key: a zero, then its scan code H
   EXPECT_FALSE(AskYesNo());
-  EXPECT_EQ(ScreenCellAt(ConsoleScreen, 20, 5).character, 0) << "the zero is echoed as an empty cell";
+  EXPECT_EQ(ScreenCellAt(ConsoleScreen, 20, 5).character, 0)
+      << "the zero is echoed as an empty cell";
   Prompt = "Second?";
   EXPECT_FALSE(AskYesNo());
   EXPECT_EQ(LastKey, 'H');

@@ -51,8 +51,8 @@ std::string Decode(std::string_view text) {
       case 'e': out += '\x1b'; break;
       case 'x':
         if (i + 2 < text.size()) {
-          out += static_cast<char>(std::strtol(std::string(text.substr(i + 1, 2)).c_str(),
-                                               nullptr, 16));
+          out += static_cast<char>(
+              std::strtol(std::string(text.substr(i + 1, 2)).c_str(), nullptr, 16));
           i += 2;
         }
         break;

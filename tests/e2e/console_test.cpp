@@ -43,9 +43,7 @@ bool Type(ProbeRun& run, std::string_view keys) {
   return PtySync(run.session);
 }
 
-std::string Log(const ProbeRun& run) {
-  return ReadWholeFile(run.directory.path + "/probe.log");
-}
+std::string Log(const ProbeRun& run) { return ReadWholeFile(run.directory.path + "/probe.log"); }
 
 std::string Dump(const ProbeRun& run) { return PtyScreenDump(run.session); }
 
@@ -75,7 +73,6 @@ std::vector<std::string> LineOnRow19(const std::string& prompt) {
   return {"clear", "normal", "goto", "1", "19", "save", "prompt", prompt, "line", "key"};
 }
 
-
 // Starts the probe on `steps`, types `keys` and waits: the table tests' one row.
 bool RunProbe(ProbeRun& run, const std::vector<std::string>& steps, std::string_view keys) {
   return StartProbe(run, steps) && Type(run, keys);
@@ -90,8 +87,7 @@ TEST(PromptLine, YesNoQuestionIsHighlightedWithTheKeyEchoedInItsLastCell) {
   EXPECT_EQ(PtyColourRuns(run.session, 19), "1-5 7/0, 6-53 0/7, 54-80 7/0") << Dump(run);
 
   ASSERT_TRUE(Type(run, "n"));
-  EXPECT_TRUE(
-      PtyRowIs(run.session, 19, "      Would you like this result printed out? (Y/N) N"));
+  EXPECT_TRUE(PtyRowIs(run.session, 19, "      Would you like this result printed out? (Y/N) N"));
   EXPECT_EQ(PtyCellText(run.session, 53, 19, 1), "N");
   EXPECT_EQ(PtyColourRuns(run.session, 19), "1-5 7/0, 6-53 0/7, 54-80 7/0") << Dump(run);
   EXPECT_EQ(PtyCursor(run.session), (PtyPosition{54, 19})) << Dump(run);
@@ -127,12 +123,11 @@ TEST(PromptLine, FirstQuestionBeforeAnyHighlightKeepsTheTerminalsColoursAround) 
   // No HighlightOff first: the indent and the cleared rest of the row keep the start-up colours;
   // after the question the normal colours are in force.
   ProbeRun run;
-  ASSERT_TRUE(RunProbe(run,
-                       {"clear", "goto", "1", "19", "save", "prompt", kPrintQuestion, "yesno",
-                        "write", "X", "key"},
-                       "n"));
-  EXPECT_TRUE(
-      PtyRowIs(run.session, 19, "      Would you like this result printed out? (Y/N) NX"));
+  ASSERT_TRUE(RunProbe(
+      run,
+      {"clear", "goto", "1", "19", "save", "prompt", kPrintQuestion, "yesno", "write", "X", "key"},
+      "n"));
+  EXPECT_TRUE(PtyRowIs(run.session, 19, "      Would you like this result printed out? (Y/N) NX"));
   EXPECT_EQ(PtyColourRuns(run.session, 19), "1-5 d/d, 6-53 0/7, 54 7/0, 55-80 d/d") << Dump(run);
 }
 
@@ -193,8 +188,8 @@ TEST(PromptLine, SpecialKeyAnswersNoAndItsScanCodeAnswersTheNextQuestion) {
     SCOPED_TRACE(row.name);
     ProbeRun run;
     ASSERT_TRUE(RunProbe(run,
-                         {"clear", "normal", "goto", "1", "10", "save", "prompt", "First",
-                          "yesno", "goto", "1", "12", "save", "prompt", "Second", "yesno", "key"},
+                         {"clear", "normal", "goto", "1", "10", "save", "prompt", "First", "yesno",
+                          "goto", "1", "12", "save", "prompt", "Second", "yesno", "key"},
                          row.keys));
     EXPECT_EQ(Log(run),
               "yesno no key=00 cursor=20,10\nyesno no key=" + row.scanCode + " cursor=21,12\n");
@@ -219,11 +214,11 @@ TEST(PromptLine, ScanCodeLeftOverAtALineQuestionIsDropped) {
 TEST(PromptLine, KeysTypedAheadAnswerTheNextQuestions) {
   ProbeRun run;
   // All at once, while only the first question is on the screen.
-  ASSERT_TRUE(RunProbe(run,
-                       {"clear", "normal", "goto", "1", "10", "save", "prompt", "First", "yesno",
-                        "goto", "1", "12", "save", "prompt", "Second", "yesno", "goto", "1",
-                        "14", "save", "prompt", kNameQuestion, "line", "key"},
-                       "nyAnn\r"));
+  ASSERT_TRUE(
+      RunProbe(run, {"clear", "normal", "goto", "1",    "10",     "save",        "prompt", "First",
+                     "yesno", "goto",   "1",    "12",   "save",   "prompt",      "Second", "yesno",
+                     "goto",  "1",      "14",   "save", "prompt", kNameQuestion, "line",   "key"},
+               "nyAnn\r"));
   EXPECT_EQ(Log(run),
             "yesno no key=4E cursor=20,10\n"
             "yesno yes key=59 cursor=21,12\n"
@@ -259,10 +254,15 @@ TEST(PromptLine, LineQuestionTakesPrintableKeysAndBackspaceOnly) {
       {"Backspace (BS) edits", "Anx\bn\r", "length=3 text=Ann cursor=1,20",
        "     Please enter your name: Ann"},
       // Backspace on an empty line must not eat into the prompt.
-      {"Backspace at the start", "\x7f\x7f" "Ann\r", "length=3 text=Ann cursor=1,20",
-       "     Please enter your name: Ann"},
-      {"control keys dropped", "A\tB\x01" "C\x02" "D\r", "length=4 text=ABCD cursor=1,20",
-       "     Please enter your name: ABCD"},
+      {"Backspace at the start",
+       "\x7f\x7f"
+       "Ann\r",
+       "length=3 text=Ann cursor=1,20", "     Please enter your name: Ann"},
+      {"control keys dropped",
+       "A\tB\x01"
+       "C\x02"
+       "D\r",
+       "length=4 text=ABCD cursor=1,20", "     Please enter your name: ABCD"},
       {"special keys dropped", "A\x1b[AB\x1b[3~C\x1bOPD\r", "length=4 text=ABCD cursor=1,20",
        "     Please enter your name: ABCD"},
       {"CP437 letter", "Jos\xC3\xA9\r", "length=4 text=Jos\\x82 cursor=1,20",
@@ -333,8 +333,8 @@ TEST(PromptLine, EnterOnTheBottomRowScrollsTheAnsweredQuestionUp) {
 TEST(PromptLine, ClearPromptLineLeavesOtherRowsAlone) {
   ProbeRun run;
   ASSERT_TRUE(StartProbe(run, {"clear", "normal", "goto", "1", "18", "write", "A message above",
-                               "lineend", "save", "write", "old question text", "lineend",
-                               "write", "below", "clearprompt", "write", "new", "key"}));
+                               "lineend", "save", "write", "old question text", "lineend", "write",
+                               "below", "clearprompt", "write", "new", "key"}));
   EXPECT_TRUE(PtyRowIs(run.session, 18, "A message above"));
   EXPECT_TRUE(PtyRowIs(run.session, 19, "new"));
   EXPECT_TRUE(PtyRowIs(run.session, 20, "below"));
@@ -397,8 +397,7 @@ TEST(ConsoleBreak, SignalsThatEndTheProgramGiveTheTerminalBack) {
 TEST(ConsoleEnd, NormalEndLeavesTheFinalScreenAndTheCursorWhereTheyWere) {
   ProbeRun run;
   ASSERT_TRUE(RunProbe(
-      run, {"clear", "normal", "goto", "1", "19", "save", "prompt", kPrintQuestion, "yesno"},
-      "y"));
+      run, {"clear", "normal", "goto", "1", "19", "save", "prompt", kPrintQuestion, "yesno"}, "y"));
   ASSERT_TRUE(PtyWaitExit(run.session));
   EXPECT_EQ(PtyStatusText(run.session), "exit 0");
   EXPECT_TRUE(PtyRowIs(run.session, 19, "      Would you like this result printed out? (Y/N) Y"));
@@ -426,11 +425,26 @@ TEST(ConsolePaint, WrittenTextShowsByTheDosRules) {
       {"wrap after column 80", eighty + "y", eighty, "y", {2, 2}, 0},
       {"full row leaves the cursor on the next row", eighty, eighty, "", {1, 2}, 0},
       {"bell sounds and shows nothing", "a\\a\\ab", "ab", "", {3, 1}, 2},
-      {"control bytes as glyphs", "\\x01\\x02\\t\\x1b\\x7f", "\xE2\x98\xBA\xE2\x98\xBB"
-       "\xE2\x97\x8B\xE2\x86\x90\xE2\x8C\x82", "", {6, 1}, 0},
-      {"frame characters", "\\xC9\\xCD\\xBB\\xBA\\xC8\\xBC",
-       "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\xE2\x95\x91\xE2\x95\x9A\xE2\x95\x9D", "", {7, 1}, 0},
-      {"FF shows as a no-break space", "a\\xFFb", "a\xC2\xA0" "b", "", {4, 1}, 0},
+      {"control bytes as glyphs",
+       "\\x01\\x02\\t\\x1b\\x7f",
+       "\xE2\x98\xBA\xE2\x98\xBB"
+       "\xE2\x97\x8B\xE2\x86\x90\xE2\x8C\x82",
+       "",
+       {6, 1},
+       0},
+      {"frame characters",
+       "\\xC9\\xCD\\xBB\\xBA\\xC8\\xBC",
+       "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\xE2\x95\x91\xE2\x95\x9A\xE2\x95\x9D",
+       "",
+       {7, 1},
+       0},
+      {"FF shows as a no-break space",
+       "a\\xFFb",
+       "a\xC2\xA0"
+       "b",
+       "",
+       {4, 1},
+       0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -457,7 +471,8 @@ TEST(ConsolePaint, ScrollingAtTheBottomRowAlsoOnALargerTerminal) {
     for (int r = 1; r <= 25; ++r) {
       EXPECT_EQ(PtyCellText(run.session, 81, r, size.column - 80),
                 std::string(size.column - 80, ' '))
-          << "row " << r << "\n" << Dump(run);
+          << "row " << r << "\n"
+          << Dump(run);
     }
     EXPECT_EQ(PtyCursor(run.session), (PtyPosition{4, 25})) << Dump(run);
   }
@@ -468,10 +483,15 @@ TEST(ConsolePaint, FirstClearScreenCoversWhatTheTerminalShowedBefore) {
   PtySession session;
   PtyOptions options;
   // A shell's leftovers on the terminal before the program starts.
-  options.argv = {"/bin/sh", "-c",
+  options.argv = {"/bin/sh",
+                  "-c",
                   "printf 'leftover text %s\\r\\n' 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 "
                   "19 20 21 22 23 24 25 26; exec \"$0\" \"$@\"",
-                  CONSOLE_PROBE, "clear", "write", "Hello", "key"};
+                  CONSOLE_PROBE,
+                  "clear",
+                  "write",
+                  "Hello",
+                  "key"};
   options.workingDirectory = here.path;
   ASSERT_TRUE(PtyStart(session, options) && PtySync(session));
   EXPECT_EQ(PtyScreenText(session), "Hello\n" + std::string(24, '\n')) << PtyScreenDump(session);
@@ -480,8 +500,9 @@ TEST(ConsolePaint, FirstClearScreenCoversWhatTheTerminalShowedBefore) {
 
 TEST(ConsoleSize, SmallTerminalShowsTheNoticeUntilItIsLargeEnough) {
   ProbeRun run;
-  const std::vector<std::string> steps = {"clear", "normal", "write", "Hello", "goto", "1", "19",
-                                          "save", "prompt", kPrintQuestion, "yesno", "key"};
+  const std::vector<std::string> steps = {"clear", "normal", "write", "Hello",  "goto",
+                                          "1",     "19",     "save",  "prompt", kPrintQuestion,
+                                          "yesno", "key"};
   ASSERT_TRUE(StartProbe(run, steps, 80, 24));
   // A plain notice of the size needed and the size there is; none of the program's screen.
   std::string notice = PtyScreenText(run.session);

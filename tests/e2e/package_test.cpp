@@ -56,9 +56,9 @@ BuiltPackage* Package = nullptr;
 
 void BuildPackage(BuiltPackage& package) {
   const std::string out = package.scratch.path + "/out";
-  const CommandResult cpack = RunCommand(Quoted(CPACK_COMMAND) + " -G DEB --config " +
-                                         Quoted(TYPETEST_BINARY_DIR "/CPackConfig.cmake") +
-                                         " -B " + Quoted(out));
+  const CommandResult cpack =
+      RunCommand(Quoted(CPACK_COMMAND) + " -G DEB --config " +
+                 Quoted(TYPETEST_BINARY_DIR "/CPackConfig.cmake") + " -B " + Quoted(out));
   if (cpack.status != 0) {
     package.failure = "cpack failed:\n" + cpack.output;
     return;
@@ -168,10 +168,10 @@ TEST_F(PackageTest, InstalledProgramRunsOnTheInstalledQuestionFile) {
   options.workingDirectory = work.path;
   ASSERT_TRUE(PtyStart(session, options));
   ASSERT_TRUE(PtySync(session));
-  EXPECT_TRUE(PtyRowIs(session, 2,
-                       "    ╔════════════════════════════════════════════════════════════════════╗"));
-  EXPECT_TRUE(PtyRowIs(session, 13,
-                       "    ║  There are 70 items in this test.  No answer is either \"right\" or  ║"));
+  EXPECT_TRUE(PtyRowIs(
+      session, 2, "    ╔════════════════════════════════════════════════════════════════════╗"));
+  EXPECT_TRUE(PtyRowIs(
+      session, 13, "    ║  There are 70 items in this test.  No answer is either \"right\" or  ║"));
   EXPECT_TRUE(PtyRowIs(session, 19, "      Ready to start? (Y/N)"));
 
   PtyWrite(session, "n");

@@ -77,9 +77,8 @@ int SignalNamed(const std::string& name) {
 }
 
 bool IsNumber(const std::string& word) {
-  return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
+  return !word.empty() &&
+         std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Screen text for comparison: trailing blanks of each row and trailing empty rows cut.
@@ -133,8 +132,10 @@ TEST_P(SessionCase, PlaysThroughTheProgram) {
   TemporaryDirectory work;
   ASSERT_FALSE(work.path.empty());
   // The program meets only what the case gives it: TEST.Q, and whatever lies in given/.
-  if (fs::exists(folder / "TEST.Q")) fs::copy_file(folder / "TEST.Q", fs::path(work.path) / "TEST.Q");
-  if (fs::is_directory(folder / "given")) fs::copy(folder / "given", work.path, fs::copy_options::recursive);
+  if (fs::exists(folder / "TEST.Q"))
+    fs::copy_file(folder / "TEST.Q", fs::path(work.path) / "TEST.Q");
+  if (fs::is_directory(folder / "given"))
+    fs::copy(folder / "given", work.path, fs::copy_options::recursive);
 
   PtyOptions options;
   options.argv = {TYPETEST_BINARY};
@@ -225,8 +226,7 @@ TEST_P(SessionCase, PlaysThroughTheProgram) {
       EXPECT_TRUE(PtyRowIs(session, number(1), argument(2)));
     } else if (command == "expect-cursor") {
       if (!needs(2) || !start() || !PtySync(session)) return;
-      EXPECT_EQ(PtyCursor(session), (PtyPosition{number(1), number(2)}))
-          << PtyScreenDump(session);
+      EXPECT_EQ(PtyCursor(session), (PtyPosition{number(1), number(2)})) << PtyScreenDump(session);
     } else if (command == "expect-colours") {
       if (!needs(2) || !start() || !PtySync(session)) return;
       EXPECT_EQ(PtyColourRuns(session, number(1)), argument(2)) << PtyScreenDump(session);

@@ -116,10 +116,19 @@ TEST(KeyDecoder, PlainBytesEscBackspaceAndAlt) {
       {"Esc, Esc", "\x1b\x1b", "\x1b\x1b"},
       {"Esc typed ahead of a cursor key", "\x1b\x1b[A", "\x1b" + Special(ScanCode::kUp)},
       {"Alt-Q as the BIOS gave it", "\x1bq", Special(ScanCode::kAltQ)},
-      {"Alt-Shift-A is Alt-A", "\x1b" "A", Special(0x1E)},
+      {"Alt-Shift-A is Alt-A",
+       "\x1b"
+       "A",
+       Special(0x1E)},
       {"Alt-M", "\x1bm", Special(0x32)},
-      {"Alt-1", "\x1b" "1", Special(ScanCode::kAlt1)},
-      {"Alt-0", "\x1b" "0", Special(0x81)},
+      {"Alt-1",
+       "\x1b"
+       "1",
+       Special(ScanCode::kAlt1)},
+      {"Alt-0",
+       "\x1b"
+       "0",
+       Special(0x81)},
       {"ESC [ alone is Alt-[", "\x1b[", Special(0x1A)},
       {"Ctrl-@ sends NUL: a zero and its scan code", std::string(1, '\0'), Special(0x03)},
       {"keys one after another", "\x1b[Ax\x1b[B\x1bOPy",
@@ -154,11 +163,26 @@ TEST(KeyDecoder, Utf8BecomesItsCp437Byte) {
       {"no-break space", "\xc2\xa0", "\xff"},
       {"Greek beta, drawn as the sharp s", "\xce\xb2", "\xe1"},
       {"a glyph of a control byte gives that byte", "\xe2\x98\xba", "\x01"},
-      {"euro sign: none in CP437, no key", "\xe2\x82\xac" "a", "a"},
-      {"emoji: no key", "\xf0\x9f\x98\x80" "a", "a"},
-      {"an overlong form is no character", "\xc0\xaf" "a", "a"},
-      {"an encoded surrogate is no character", "\xed\xa0\x80" "a", "a"},
-      {"a stray continuation byte", "\x80" "a", "a"},
+      {"euro sign: none in CP437, no key",
+       "\xe2\x82\xac"
+       "a",
+       "a"},
+      {"emoji: no key",
+       "\xf0\x9f\x98\x80"
+       "a",
+       "a"},
+      {"an overlong form is no character",
+       "\xc0\xaf"
+       "a",
+       "a"},
+      {"an encoded surrogate is no character",
+       "\xed\xa0\x80"
+       "a",
+       "a"},
+      {"a stray continuation byte",
+       "\x80"
+       "a",
+       "a"},
       {"a lead byte cut off by a letter", "\xc3(", "("},
       {"a lead byte cut off by the pause", "\xc3", ""},
   };

@@ -64,7 +64,8 @@ struct FakeTerminal {
         ASSERT_LT(i + 1, bytes.size());
         ASSERT_EQ(bytes[i + 1], '[') << "only CSI sequences";
         std::size_t end = i + 2;
-        while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) {
+        while (end < bytes.size() &&
+               ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) {
           ++end;
         }
         ASSERT_LT(end, bytes.size());
@@ -257,11 +258,10 @@ TEST(PaintDifference, ShowsCp437AsUtf8) {
     const char* utf8;
   };
   const Row rows[] = {
-      {0x00, " "},          {0x01, "\u263a"}, {0x07, "\u2022"}, {0x08, "\u25d8"},
-      {0x0a, "\u25d9"},     {0x0d, "\u266a"}, {0x1b, "\u2190"}, {0x1f, "\u25bc"},
-      {'A', "A"},           {0x7f, "\u2302"}, {0x82, "\u00e9"}, {0x9e, "\u20a7"},
-      {0xb3, "\u2502"},     {0xc9, "\u2554"}, {0xdb, "\u2588"}, {0xe1, "\u00df"},
-      {0xe6, "\u00b5"},     {0xfe, "\u25a0"}, {0xff, "\u00a0"},
+      {0x00, " "},      {0x01, "\u263a"}, {0x07, "\u2022"}, {0x08, "\u25d8"}, {0x0a, "\u25d9"},
+      {0x0d, "\u266a"}, {0x1b, "\u2190"}, {0x1f, "\u25bc"}, {'A', "A"},       {0x7f, "\u2302"},
+      {0x82, "\u00e9"}, {0x9e, "\u20a7"}, {0xb3, "\u2502"}, {0xc9, "\u2554"}, {0xdb, "\u2588"},
+      {0xe1, "\u00df"}, {0xe6, "\u00b5"}, {0xfe, "\u25a0"}, {0xff, "\u00a0"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(int(row.byte));
@@ -326,7 +326,9 @@ TEST(PaintDifference, KeepsTheTerminalInStepWithTheModelThroughRandomEdits) {
         case 2: Highlighted(model); break;
         case 3: ScreenSetForeground(model, pick(0, 15)); break;
         case 4: ScreenClearToEndOfLine(model); break;
-        case 5: if (pick(0, 9) == 0) ScreenClear(model); break;
+        case 5:
+          if (pick(0, 9) == 0) ScreenClear(model);
+          break;
         default: {
           std::string text;
           const int length = pick(1, 120);

@@ -19,11 +19,11 @@ TEST(RunTimeErrorNumberFor, FollowsTheDosNumbers) {
     int expected;
   };
   const Row rows[] = {
-      {ENOENT, false, 2},   {ENOENT, true, 2},    {ENOTDIR, true, 3},   {ENAMETOOLONG, true, 3},
-      {EMFILE, false, 4},   {ENFILE, true, 4},    {EACCES, true, 5},    {EPERM, true, 5},
-      {EISDIR, false, 5},   {EISDIR, true, 5},    {ENOSPC, true, 101},  {EFBIG, true, 101},
-      {EDQUOT, true, 101},  {EROFS, true, 150},   {ENOMEM, false, 203}, {EIO, false, 100},
-      {EIO, true, 101},     {EINVAL, false, 100}, {EBADF, true, 101},
+      {ENOENT, false, 2},  {ENOENT, true, 2},    {ENOTDIR, true, 3},   {ENAMETOOLONG, true, 3},
+      {EMFILE, false, 4},  {ENFILE, true, 4},    {EACCES, true, 5},    {EPERM, true, 5},
+      {EISDIR, false, 5},  {EISDIR, true, 5},    {ENOSPC, true, 101},  {EFBIG, true, 101},
+      {EDQUOT, true, 101}, {EROFS, true, 150},   {ENOMEM, false, 203}, {EIO, false, 100},
+      {EIO, true, 101},    {EINVAL, false, 100}, {EBADF, true, 101},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(strerrorname_np(row.error)) + (row.writing ? " writing" : " reading"));

@@ -52,8 +52,8 @@ TEST(Screen, WrapsAfterColumn80AndScrollsAtTheBottomAtOnce) {
     ScreenWriteText(screen, std::string(static_cast<std::size_t>(row.count), 'x'));
     EXPECT_EQ(screen.cursorColumn, row.cursorColumn);
     EXPECT_EQ(screen.cursorRow, row.cursorRow);
-    EXPECT_EQ(RowText(screen, 1, 1, 6), row.scrolled ? (row.count > 80 ? "row 3 " : "row 2 ")
-                                                     : "row 1 ");
+    EXPECT_EQ(RowText(screen, 1, 1, 6),
+              row.scrolled ? (row.count > 80 ? "row 3 " : "row 2 ") : "row 1 ");
   }
 }
 
@@ -164,7 +164,7 @@ TEST(Screen, IgnoresAMoveOffTheScreen) {
     int column, row;
     int cursorColumn, cursorRow;
   };
-  const Row rows[] = {{80, 25, 80, 25}, {1, 1, 1, 1}, {0, 5, 7, 3}, {81, 5, 7, 3},
+  const Row rows[] = {{80, 25, 80, 25}, {1, 1, 1, 1},  {0, 5, 7, 3},  {81, 5, 7, 3},
                       {5, 0, 7, 3},     {5, 26, 7, 3}, {-1, -1, 7, 3}};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.column) + "," + std::to_string(row.row));
@@ -185,7 +185,7 @@ TEST(TextConsole, WritesIntegersRightAlignedInTheirField) {
     const char* shown;
   };
   const Row rows[] = {{42, 5, "   42|"}, {123456, 3, "123456|"}, {-7, 3, " -7|"},
-                      {5, 0, "5|"},      {0, 1, "0|"},          {-32768, 6, "-32768|"}};
+                      {5, 0, "5|"},      {0, 1, "0|"},           {-32768, 6, "-32768|"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.shown);
     ConsoleResetForTest();
@@ -224,7 +224,10 @@ TEST(TextConsole, ReadLineEchoesEditsAndEndsWithALineEnd) {
       // The scan code H (48h, the Up key) is a letter: it must not enter the line.
       {"both keys of a special key are dropped", std::string("a\0Hb\0\x3b\r", 7), "ab",
        "ab        "},
-      {"control keys are dropped", "a\x1b\t\x01\x7f" "b\r", "ab", "ab        "},
+      {"control keys are dropped",
+       "a\x1b\t\x01\x7f"
+       "b\r",
+       "ab", "ab        "},
       {"CP437 letters are typed", "\x82t\x82\r", "\x82t\x82", "\x82t\x82       "},
   };
   for (const Row& row : rows) {
@@ -309,7 +312,9 @@ TEST(TextConsoleDeathTest, BreakKeyWritesCaretCAndALineEndAndExits255) {
         ShowCursorRowOnExit();
         ConsoleGotoXY(1, 10);
         ConsoleWriteText("Name: ");
-        ConsoleFeedKeys("ab\x03" "cd\r");
+        ConsoleFeedKeys(
+            "ab\x03"
+            "cd\r");
         ConsoleReadLine();
       },
       ::testing::ExitedWithCode(255), "row 10: \\[Name: ab\\^C\\] cursor 1,11");

@@ -84,18 +84,36 @@ TEST_F(TextFileTest, ReadsLinesByTheDosRules) {
       {"CR CR LF is an empty line", "ab\r\r\ncd", 80, {"ab", "", "cd"}},
       {"empty lines count", "\r\n\r\nx", 80, {"", "", "x"}},
       {"empty file", "", 80, {}},
-      {"Ctrl-Z first", "\x1A" "ab\r\n", 80, {}},
-      {"Ctrl-Z inside a line ends the data", "ab\x1A" "cd\r\nef\r\n", 80, {"ab"}},
+      {"Ctrl-Z first",
+       "\x1A"
+       "ab\r\n",
+       80,
+       {}},
+      {"Ctrl-Z inside a line ends the data",
+       "ab\x1A"
+       "cd\r\nef\r\n",
+       80,
+       {"ab"}},
       {"Ctrl-Z after a line end", "ab\r\n\x1A\r\ncd", 80, {"ab"}},
       {"longer line cut, its rest passed over", "abcdefg\r\nh", 5, {"abcde", "h"}},
       {"rest of a cut line stops at Ctrl-Z", "abcdefg\x1Ah", 5, {"abcde"}},
-      {"bytes kept as they are", std::string("\x80\t\0\xFF \r\n", 7), 80,
+      {"bytes kept as they are",
+       std::string("\x80\t\0\xFF \r\n", 7),
+       80,
        {std::string("\x80\t\0\xFF ", 5)}},
       {"CR LF across the block edge", edge + "\r\nnext", 70000, {edge, "next"}},
-      {"CR at the end of the block, LF after it", edge.substr(1) + "\r\nnext", 70000,
+      {"CR at the end of the block, LF after it",
+       edge.substr(1) + "\r\nnext",
+       70000,
        {edge.substr(1), "next"}},
-      {"Ctrl-Z right after the block", edge + "\x1A" "more", 70000, {edge}},
-      {"long line cut across the block edge", edge + "tail\r\nnext", 80,
+      {"Ctrl-Z right after the block",
+       edge + "\x1A"
+              "more",
+       70000,
+       {edge}},
+      {"long line cut across the block edge",
+       edge + "tail\r\nnext",
+       80,
        {edge.substr(0, 80), "next"}},
   };
   for (const Row& row : rows) {
@@ -106,7 +124,9 @@ TEST_F(TextFileTest, ReadsLinesByTheDosRules) {
 }
 
 TEST_F(TextFileTest, OnceTheDataHasEndedReadsGiveNothingAndTheCtrlZStays) {
-  for (const std::string& bytes : {std::string("ab\x1A" "cd"), std::string("ab")}) {
+  for (const std::string& bytes : {std::string("ab\x1A"
+                                               "cd"),
+                                   std::string("ab")}) {
     SCOPED_TRACE(bytes);
     Put("TEST.Q", bytes);
     TextFile file;
@@ -159,10 +179,18 @@ TEST_F(TextFileTest, FindNameTakesTheExactNameElseOneCaseInsensitiveMatch) {
       {"two matches: none chosen", {"test.q", "Test.q"}, "TEST.Q", "TEST.Q"},
       {"no match", {"TEST.QQ", "TEST"}, "TEST.Q", "TEST.Q"},
       // Only ASCII letters fold: the A umlaut is 0x8E in CP437 and C3 84 in UTF-8.
-      {"non-ASCII kept, ASCII folded", {"\xC3\x84nderung.txt"}, "\x8E" "NDERUNG.TXT",
-       "\x8E" "nderung.txt"},
-      {"non-ASCII case not folded", {"\xC3\xA4nderung.txt"}, "\x8E" "NDERUNG.TXT",
-       "\x8E" "NDERUNG.TXT"},
+      {"non-ASCII kept, ASCII folded",
+       {"\xC3\x84nderung.txt"},
+       "\x8E"
+       "NDERUNG.TXT",
+       "\x8E"
+       "nderung.txt"},
+      {"non-ASCII case not folded",
+       {"\xC3\xA4nderung.txt"},
+       "\x8E"
+       "NDERUNG.TXT",
+       "\x8E"
+       "NDERUNG.TXT"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

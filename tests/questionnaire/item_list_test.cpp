@@ -18,8 +18,8 @@ struct ExpectedItem {
 
 // Builds the list from `bytes` as LoadQuestions would, through a real file.
 void LoadFromBytes(const std::string& bytes) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("item_list_test_" + std::to_string(::getpid()) + ".Q");
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("item_list_test_" + std::to_string(::getpid()) + ".Q");
   {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
@@ -73,26 +73,49 @@ TEST(LoadQuestions, FollowsTheDosLineRules) {
       {"empty file", "", {{"", "", ""}}},
       {"first byte Ctrl-Z", "\x1AQ1\r\nA1\r\nB1\r\n\r\n", {{"", "", ""}}},
       {"two complete items", two, {{"Q1", "A1", "B1"}, {"Q2", "A2", "B2"}}},
-      {"last separator missing", Item("Q1", "A1", "B1") + "Q2\r\nA2\r\nB2\r\n",
+      {"last separator missing",
+       Item("Q1", "A1", "B1") + "Q2\r\nA2\r\nB2\r\n",
        {{"Q1", "A1", "B1"}, {"Q2", "A2", "B2"}}},
-      {"last line end missing", Item("Q1", "A1", "B1") + "Q2\r\nA2\r\nB2",
+      {"last line end missing",
+       Item("Q1", "A1", "B1") + "Q2\r\nA2\r\nB2",
        {{"Q1", "A1", "B1"}, {"Q2", "A2", "B2"}}},
-      {"one extra empty line", two + "\r\n", {{"Q1", "A1", "B1"}, {"Q2", "A2", "B2"}, {"", "", ""}}},
-      {"text after the last item", two + "more", {{"Q1", "A1", "B1"}, {"Q2", "A2", "B2"}, {"more", "", ""}}},
-      {"cut after a question", Item("Q1", "A1", "B1") + "Q2\r\n", {{"Q1", "A1", "B1"}, {"Q2", "", ""}}},
-      {"Ctrl-Z after the last item", two + "\x1A" + Item("Q3", "A3", "B3"),
+      {"one extra empty line",
+       two + "\r\n",
+       {{"Q1", "A1", "B1"}, {"Q2", "A2", "B2"}, {"", "", ""}}},
+      {"text after the last item",
+       two + "more",
+       {{"Q1", "A1", "B1"}, {"Q2", "A2", "B2"}, {"more", "", ""}}},
+      {"cut after a question",
+       Item("Q1", "A1", "B1") + "Q2\r\n",
+       {{"Q1", "A1", "B1"}, {"Q2", "", ""}}},
+      {"Ctrl-Z after the last item",
+       two + "\x1A" + Item("Q3", "A3", "B3"),
        {{"Q1", "A1", "B1"}, {"Q2", "A2", "B2"}}},
-      {"Ctrl-Z inside a line", Item("Q1", "A1", "B1") + "Q2\r\nA\x1A" "2\r\nB2\r\n\r\n",
+      {"Ctrl-Z inside a line",
+       Item("Q1", "A1", "B1") + "Q2\r\nA\x1A"
+                                "2\r\nB2\r\n\r\n",
        {{"Q1", "A1", "B1"}, {"Q2", "A", ""}}},
-      {"line over 80 characters", Item(long81 + "yz", "A1", "B1"), {{std::string(80, 'x'), "A1", "B1"}}},
+      {"line over 80 characters",
+       Item(long81 + "yz", "A1", "B1"),
+       {{std::string(80, 'x'), "A1", "B1"}}},
       {"LF-only lines", "Q1\nA1\nB1\n\nQ2\nA2\nB2\n\n", {{"Q1\nA1\nB1\n\nQ2\nA2\nB2\n\n", "", ""}}},
       {"CR-only lines", "Q1\rA1\rB1\r\rQ2\rA2\rB2\r\r", {{"Q1", "A1", "B1"}, {"Q2", "A2", "B2"}}},
-      {"text on a separator line", "Q1\r\nA1\r\nB1\r\n-- next --\r\n" + Item("Q2", "A2", "B2"),
+      {"text on a separator line",
+       "Q1\r\nA1\r\nB1\r\n-- next --\r\n" + Item("Q2", "A2", "B2"),
        {{"Q1", "A1", "B1"}, {"Q2", "A2", "B2"}}},
-      {"separator missing shifts the items", "Q1\r\nA1\r\nB1\r\n" + Item("Q2", "A2", "B2"),
+      {"separator missing shifts the items",
+       "Q1\r\nA1\r\nB1\r\n" + Item("Q2", "A2", "B2"),
        {{"Q1", "A1", "B1"}, {"A2", "B2", ""}}},
-      {"tabs and blanks kept", Item(" \tQ1 ", "A1  ", "\x01" "B1"), {{" \tQ1 ", "A1  ", "\x01" "B1"}}},
-      {"one LF after CR belongs to the line end", "Q1\r\n\nA1\r\nB1\r\n\r\n", {{"Q1", "\nA1", "B1"}}},
+      {"tabs and blanks kept",
+       Item(" \tQ1 ", "A1  ",
+            "\x01"
+            "B1"),
+       {{" \tQ1 ", "A1  ",
+         "\x01"
+         "B1"}}},
+      {"one LF after CR belongs to the line end",
+       "Q1\r\n\nA1\r\nB1\r\n\r\n",
+       {{"Q1", "\nA1", "B1"}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -116,7 +139,8 @@ TEST(LoadQuestions, TakesTheLargestFileTheNumbersAllowAndRefusesOneMore) {
   EXPECT_EQ(ItemCount, kMaxItems);
   EXPECT_EQ(CurrentItem->Question, "Q32767");
 
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "item_list_test_over.Q";
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / "item_list_test_over.Q";
   {
     std::ofstream out(path, std::ios::binary);
     out << bytes << Item("one too many", "a", "b");

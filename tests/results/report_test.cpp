@@ -68,7 +68,8 @@ std::string HighlightedText(int row) {
   std::string text;
   for (int column = 1; column <= kScreenColumns; ++column) {
     const ScreenCell& cell = ScreenCellAt(ConsoleScreen, column, row);
-    if (cell.foreground == kBlack && cell.background == kLightGrey) text += static_cast<char>(cell.character);
+    if (cell.foreground == kBlack && cell.background == kLightGrey)
+      text += static_cast<char>(cell.character);
   }
   return text;
 }
@@ -87,7 +88,10 @@ TEST(SaveResults, WritesTheReportByteForByte) {
       {"empty_name_xstj.qrs", "", 70, {36, 43, 50, 57, 64}},
       {"68_items.qrs", "Cy", 68, {}},
       {"105_items.qrs", "Di", 105, {}},
-      {"80_character_name.qrs", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZAB", 70, {}},
+      {"80_character_name.qrs",
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZAB",
+       70,
+       {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.golden);

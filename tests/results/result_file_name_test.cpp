@@ -54,15 +54,15 @@ TEST(NormalizeFileName, KeepsValidNamesAndRepairsTheOthersByTheFixedRules) {
       {"X.Y.", "X.Y."},                      // the dot ends a 2-character extension: kept
       {"\x80\x9A.\xE9", "\x80\x9A.\xE9"},    // characters above 127 are allowed
       {"A|[B]", "A|[B]"},
-      {"A::B", "A::B"},                      // valid: the second colon is part of the base
-      {"::A", ":A"},                         // only the leading colon goes
+      {"A::B", "A::B"},  // valid: the second colon is part of the base
+      {"::A", ":A"},     // only the leading colon goes
       {"A:.TXT", "RESULTS.QRS"},
       {"/", "RESULTS.QRS"},
-      {" NAME", "RESULTS.QRS"},              // nothing in front of the first blank
+      {" NAME", "RESULTS.QRS"},  // nothing in front of the first blank
       {"A:B C", "A:B"},
       {"ABC.D E", "ABC.D"},
-      {"ABCDEFGH.ABC:", "ABCDEFGH.ABC"},     // the colon sits in the part cut away
-      {"AB:CDEFGHIJ.K", "AB:CDEFG.K"},       // a repaired base keeps a colon after position 2
+      {"ABCDEFGH.ABC:", "ABCDEFGH.ABC"},  // the colon sits in the part cut away
+      {"AB:CDEFGHIJ.K", "AB:CDEFG.K"},    // a repaired base keeps a colon after position 2
       {"A/B;C<D>E?F", "ABCDEF"},
       {"\"Q\"", "Q"},
       {"*.*", "RESULTS.QRS"},

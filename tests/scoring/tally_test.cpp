@@ -51,10 +51,9 @@ TEST(TallyIndexFor, FollowsTheItemNumberModuloSeven) {
     int index;
   };
   const Row rows[] = {
-      {1, 0, 0},  {1, 1, 1},  {2, 0, 2},  {3, 1, 3},  {4, 0, 4},  {5, 1, 5},
-      {6, 0, 6},  {7, 1, 7},  {7, 0, 6},  {8, 0, 0},  {8, 1, 1},  {14, 1, 7},
-      {15, 0, 0}, {64, 1, 1}, {70, 0, 6}, {71, 0, 0}, {77, 1, 7},
-      {1, 2, 1},  // any answer but 0 counts as (b)
+      {1, 0, 0},  {1, 1, 1},  {2, 0, 2},  {3, 1, 3}, {4, 0, 4},  {5, 1, 5},  {6, 0, 6},
+      {7, 1, 7},  {7, 0, 6},  {8, 0, 0},  {8, 1, 1}, {14, 1, 7}, {15, 0, 0}, {64, 1, 1},
+      {70, 0, 6}, {71, 0, 0}, {77, 1, 7}, {1, 2, 1},  // any answer but 0 counts as (b)
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("item " + std::to_string(row.number) + " answer " + std::to_string(row.answer));
@@ -73,17 +72,23 @@ TEST(ScoreAnswers, CountsEveryAnswerOnItsScale) {
       {"70 all (a)", 70, AllA, {10, 0, 20, 0, 20, 0, 20, 0}},
       {"70 all (b)", 70, AllB, {0, 10, 0, 20, 0, 20, 0, 20}},
       // (b) on E/I items 1, 8 and 15, on every S/N item but 2, on T/F items 4, 5 and 11.
-      {"70 mixed", 70,
+      {"70 mixed",
+       70,
        [](int n) -> std::uint8_t {
          switch (n % 7) {
            case 1: return n <= 15;
-           case 2: case 3: return n != 2;
-           case 4: case 5: return n <= 11;
+           case 2:
+           case 3: return n != 2;
+           case 4:
+           case 5: return n <= 11;
            default: return 0;
          }
        },
        {7, 3, 1, 19, 17, 3, 20, 0}},
-      {"alternating", 70, [](int n) -> std::uint8_t { return n % 2; }, {5, 5, 10, 10, 10, 10, 10, 10}},
+      {"alternating",
+       70,
+       [](int n) -> std::uint8_t { return n % 2; },
+       {5, 5, 10, 10, 10, 10, 10, 10}},
       {"77 all (a)", 77, AllA, {11, 0, 22, 0, 22, 0, 22, 0}},
       {"77 all (b)", 77, AllB, {0, 11, 0, 22, 0, 22, 0, 22}},
       {"35 all (a)", 35, AllA, {5, 0, 10, 0, 10, 0, 10, 0}},
@@ -146,12 +151,25 @@ TEST(ScalePercentText, GivesEachPercentageItsForm) {
     const char* text;
   };
   const Row rows[] = {
-      {1, 0, "   [0%]"},   {2, 1, "   [5%]"},    {7, 1, "   [5%]"},    {0, 1, "  [10%]"},
-      {7, 2, "  [10%]"},   {0, 3, "  [30%]"},     {1, 7, "  [70%]"},     {3, 19, "  [95%]"},
-      {1, 9, "  [90%]"},   {0, 10, " [100%]"},    {4, 20, " [100%]"},    {6, 20, " [100%]"},
-      {0, 11, "  [110%]"}, {5, 22, "  [110%]"},   {2, 40, "  [200%]"},   {1, 100, "  [1000%]"},
+      {1, 0, "   [0%]"},
+      {2, 1, "   [5%]"},
+      {7, 1, "   [5%]"},
+      {0, 1, "  [10%]"},
+      {7, 2, "  [10%]"},
+      {0, 3, "  [30%]"},
+      {1, 7, "  [70%]"},
+      {3, 19, "  [95%]"},
+      {1, 9, "  [90%]"},
+      {0, 10, " [100%]"},
+      {4, 20, " [100%]"},
+      {6, 20, " [100%]"},
+      {0, 11, "  [110%]"},
+      {5, 22, "  [110%]"},
+      {2, 40, "  [200%]"},
+      {1, 100, "  [1000%]"},
       // Long question files: the quotients are a hair below the whole number in a double.
-      {3, 23, "  [115%]"}, {0, 23, "  [230%]"},
+      {3, 23, "  [115%]"},
+      {0, 23, "  [230%]"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("index " + std::to_string(row.index) + " count " + std::to_string(row.count));

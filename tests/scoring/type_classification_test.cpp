@@ -23,14 +23,10 @@ TEST(DeriveTypeCode, TakesTheLargerLetterOfEachScaleAndXOnATie) {
   const Row rows[] = {
       {{10, 0, 20, 0, 20, 0, 20, 0}, "ESTJ"},  // all 70 answered (a)
       {{0, 10, 0, 20, 0, 20, 0, 20}, "INFP"},  // all 70 answered (b)
-      {{5, 5, 20, 0, 20, 0, 20, 0}, "XSTJ"},
-      {{8, 2, 10, 10, 12, 8, 15, 5}, "EXTJ"},
-      {{6, 4, 9, 11, 11, 9, 10, 10}, "ENTX"},
-      {{5, 5, 10, 10, 10, 10, 10, 10}, "XXXX"},
-      {{0, 0, 0, 0, 0, 0, 0, 0}, "XXXX"},
-      {{4, 6, 11, 9, 9, 11, 9, 11}, "ISFP"},
-      {{6, 4, 9, 11, 9, 11, 11, 9}, "ENFJ"},
-      {{4, 6, 9, 11, 11, 9, 9, 11}, "INTP"},
+      {{5, 5, 20, 0, 20, 0, 20, 0}, "XSTJ"},  {{8, 2, 10, 10, 12, 8, 15, 5}, "EXTJ"},
+      {{6, 4, 9, 11, 11, 9, 10, 10}, "ENTX"}, {{5, 5, 10, 10, 10, 10, 10, 10}, "XXXX"},
+      {{0, 0, 0, 0, 0, 0, 0, 0}, "XXXX"},     {{4, 6, 11, 9, 9, 11, 9, 11}, "ISFP"},
+      {{6, 4, 9, 11, 9, 11, 11, 9}, "ENFJ"},  {{4, 6, 9, 11, 11, 9, 9, 11}, "INTP"},
       {{1, 0, 0, 0, 0, 0, 0, 0}, "EXXX"},  // a one-item file
       {{11, 0, 22, 0, 0, 22, 0, 22}, "ESFP"},
   };
@@ -53,22 +49,14 @@ TEST(TypeClassification, DescribesEveryPureType) {
     int temperament;
   };
   const Row rows[] = {
-      {"ENFJ", 0, "Pedagogue", "167", "4.5%", 0},
-      {"INFJ", 1, "Author", "170", "1.5%", 0},
-      {"ENFP", 2, "Journalist", "173", "4.5%", 0},
-      {"INFP", 3, "Questor", "176", "1.5%", 0},
-      {"ENTJ", 4, "Field Marshal", "178", "4.5%", 2},
-      {"INTJ", 5, "Scientist", "180", "1.5%", 2},
-      {"ENTP", 6, "Inventor", "183", "4.5%", 2},
-      {"INTP", 7, "Architect", "186", "1.5%", 2},
-      {"ESTJ", 8, "Administrator", "188", "14%", 3},
-      {"ISTJ", 9, "Trustee", "189", "4.5%", 3},
-      {"ESFJ", 10, "Seller", "192", "14%", 3},
-      {"ISFJ", 11, "Conservator", "194", "4.5%", 3},
-      {"ESTP", 12, "Promotor", "196", "14%", 1},
-      {"ESFP", 13, "Entertainer", "198", "14%", 1},
-      {"ISTP", 14, "Artisan", "200", "4.5%", 1},
-      {"ISFP", 15, "Artist", "203", "4.5%", 1},
+      {"ENFJ", 0, "Pedagogue", "167", "4.5%", 0},     {"INFJ", 1, "Author", "170", "1.5%", 0},
+      {"ENFP", 2, "Journalist", "173", "4.5%", 0},    {"INFP", 3, "Questor", "176", "1.5%", 0},
+      {"ENTJ", 4, "Field Marshal", "178", "4.5%", 2}, {"INTJ", 5, "Scientist", "180", "1.5%", 2},
+      {"ENTP", 6, "Inventor", "183", "4.5%", 2},      {"INTP", 7, "Architect", "186", "1.5%", 2},
+      {"ESTJ", 8, "Administrator", "188", "14%", 3},  {"ISTJ", 9, "Trustee", "189", "4.5%", 3},
+      {"ESFJ", 10, "Seller", "192", "14%", 3},        {"ISFJ", 11, "Conservator", "194", "4.5%", 3},
+      {"ESTP", 12, "Promotor", "196", "14%", 1},      {"ESFP", 13, "Entertainer", "198", "14%", 1},
+      {"ISTP", 14, "Artisan", "200", "4.5%", 1},      {"ISFP", 15, "Artist", "203", "4.5%", 1},
   };
   const char* const temperamentTexts[4] = {
       "NF (Apollonian/Choleric) 12.5%, Page 57",
@@ -101,18 +89,13 @@ TEST(TypeClassification, GivesCodesWithXNoRowButStillATemperamentWhereTheirLette
       {"XSTJ", 3, "18%"},   // 18.75: a fraction of .75 is dropped, not rounded up
       {"EXTJ", 4, "18%"},   // no S/N letter, no temperament
       {"ENTX", 2, "9.5%"},  // J/P is not consulted for an N type
-      {"XNTX", 2, "12.5%"},
-      {"ISXP", 1, "9.5%"},  // T/F is not consulted for an S type; 9.375
-      {"ESXJ", 3, "28%"},   // 28.125
-      {"INXJ", 4, "3%"},    // an N type needs its T/F letter; 3.125
-      {"ESTX", 4, "28%"},   // an S type needs its J/P letter
-      {"XNFX", 0, "12.5%"},
-      {"XXXX", 4, "100%"},
-      {"EXXX", 4, "75%"},
-      {"IXXX", 4, "25%"},
-      {"INXX", 4, "6.5%"},  // 6.25: the tenths 2.5 round away from zero to 3
-      {"XXXP", 4, "50%"},
-      {"XNXX", 4, "25%"},
+      {"XNTX", 2, "12.5%"}, {"ISXP", 1, "9.5%"},  // T/F is not consulted for an S type; 9.375
+      {"ESXJ", 3, "28%"},                         // 28.125
+      {"INXJ", 4, "3%"},                          // an N type needs its T/F letter; 3.125
+      {"ESTX", 4, "28%"},                         // an S type needs its J/P letter
+      {"XNFX", 0, "12.5%"}, {"XXXX", 4, "100%"}, {"EXXX", 4, "75%"},
+      {"IXXX", 4, "25%"},   {"INXX", 4, "6.5%"},  // 6.25: the tenths 2.5 round away from zero to 3
+      {"XXXP", 4, "50%"},   {"XNXX", 4, "25%"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.code);

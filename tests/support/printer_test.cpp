@@ -159,7 +159,8 @@ TEST_F(PrinterTest, TalkativeLpIsReadWhileItIsFed) {
   std::string printout;
   for (int i = 0; i < 4096; ++i) printout += AllByteValues();
   PrinterBeginJob();
-  for (std::size_t at = 0; at < printout.size(); at += 1000) PrinterWrite(printout.substr(at, 1000));
+  for (std::size_t at = 0; at < printout.size(); at += 1000)
+    PrinterWrite(printout.substr(at, 1000));
   std::string message;
   EXPECT_TRUE(PrinterEndJob(message)) << message;
   alarm(0);
@@ -175,14 +176,14 @@ TEST_F(PrinterTest, FailingLpGivesItsFirstLineOrOurReason) {
   };
   const Row rows[] = {
       {"refuses after reading, first non-empty line taken",
-       "cat >/dev/null\nprintf '\\n  \\nlp: Error - queue Q is not accepting jobs.\\r\\nmore\\n' >&2\n"
+       "cat >/dev/null\nprintf '\\n  \\nlp: Error - queue Q is not accepting jobs.\\r\\nmore\\n' "
+       ">&2\n"
        "exit 1",
        100, "lp: Error - queue Q is not accepting jobs."},
-      {"said something on standard output", "cat >/dev/null\necho 'lp: no such queue'\nexit 1",
-       100, "lp: no such queue"},
+      {"said something on standard output", "cat >/dev/null\necho 'lp: no such queue'\nexit 1", 100,
+       "lp: no such queue"},
       // With SIGPIPE ignored the writes into the closed pipe fail instead of ending the program.
-      {"gone before reading a large printout", "echo 'lp: gone' >&2\nexit 1", 1 << 20,
-       "lp: gone"},
+      {"gone before reading a large printout", "echo 'lp: gone' >&2\nexit 1", 1 << 20, "lp: gone"},
       {"silent failure", "cat >/dev/null\nexit 2", 100, "lp ended with exit status 2"},
       {"killed", "kill -9 $$", 100, "lp was ended by signal 9"},
       {"said something but exited 0 after refusing to read",

@@ -118,32 +118,51 @@ bool WriteConfiguration(const PrivateSpooler& spooler, std::string& error) {
   chmod(backend.c_str(), 0700);
 
   WriteFile(d + "/root/cupsd.conf",
-            "Listen " + spooler.socketPath + "\n"
-            "Browsing No\n"
-            "BrowseLocalProtocols none\n"
-            "WebInterface No\n"
-            "LogLevel warn\n"
-            "DefaultAuthType None\n"
-            "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n");
+            "Listen " + spooler.socketPath +
+                "\n"
+                "Browsing No\n"
+                "BrowseLocalProtocols none\n"
+                "WebInterface No\n"
+                "LogLevel warn\n"
+                "DefaultAuthType None\n"
+                "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n");
 
-  std::string files = "ServerRoot " + d + "/root\n"
-                      "ServerBin " + d + "/bin\n"
+  std::string files = "ServerRoot " + d +
+                      "/root\n"
+                      "ServerBin " +
+                      d +
+                      "/bin\n"
                       "DataDir /usr/share/cups\n"
-                      "CacheDir " + d + "/cache\n"
-                      "StateDir " + d + "/state\n"
-                      "RequestRoot " + d + "/spool\n"
-                      "TempDir " + d + "/tmp\n"
-                      "ErrorLog " + d + "/log/error_log\n"
-                      "AccessLog " + d + "/log/access_log\n"
-                      "PageLog " + d + "/log/page_log\n"
-                      "Printcap " + d + "/printcap\n";
+                      "CacheDir " +
+                      d +
+                      "/cache\n"
+                      "StateDir " +
+                      d +
+                      "/state\n"
+                      "RequestRoot " +
+                      d +
+                      "/spool\n"
+                      "TempDir " +
+                      d +
+                      "/tmp\n"
+                      "ErrorLog " +
+                      d +
+                      "/log/error_log\n"
+                      "AccessLog " +
+                      d +
+                      "/log/access_log\n"
+                      "PageLog " +
+                      d +
+                      "/log/page_log\n"
+                      "Printcap " +
+                      d + "/printcap\n";
   // Run by someone other than root, the server must act as that user and trust that group.
   if (getuid() != 0) {
     const passwd* user = getpwuid(getuid());
     const group* grp = getgrgid(getgid());
     if (user != nullptr && grp != nullptr) {
-      files += std::string("User ") + user->pw_name + "\nGroup " + grp->gr_name +
-               "\nSystemGroup " + grp->gr_name + "\n";
+      files += std::string("User ") + user->pw_name + "\nGroup " + grp->gr_name + "\nSystemGroup " +
+               grp->gr_name + "\n";
     }
   } else {
     files += "SystemGroup root\n";
@@ -165,8 +184,8 @@ int SpoolerRunProgram(const char* const* argv, std::string& output) {
   posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
   const std::string path = ProgramPath(argv[0]);
   pid_t pid;
-  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr,
-                                  const_cast<char* const*>(argv), environ);
+  const int spawned =
+      posix_spawn(&pid, path.c_str(), &actions, nullptr, const_cast<char* const*>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(ends[1]);
   if (spawned != 0) {
@@ -242,8 +261,9 @@ bool SpoolerStart(PrivateSpooler& spooler, bool withQueue, std::string& error) {
 
   if (withQueue) {
     const std::string device = "capture:" + spooler.capturePath;
-    const char* lpadmin[] = {"lpadmin", "-h", spooler.socketPath.c_str(), "-p", "Q", "-E",
-                             "-v", device.c_str(), nullptr};
+    const char* lpadmin[] = {
+        "lpadmin",      "-h",   spooler.socketPath.c_str(), "-p", "Q", "-E", "-v",
+        device.c_str(), nullptr};
     std::string said;
     if (SpoolerRunProgram(lpadmin, said) != 0) {
       error = "lpadmin failed: " + said + SpoolerLog(spooler);

@@ -30,8 +30,8 @@
 // without a queue), LPDEST unset, HOME=DIR so that no lpoptions of the user's choose a
 // destination. On this machine the whole start, queue included, took 15 to 25 ms.
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 /// One private cupsd: where it lives and its process.
 struct PrivateSpooler {

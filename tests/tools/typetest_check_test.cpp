@@ -28,8 +28,8 @@ std::vector<ItemLines> StandardItems(int count) {
   std::vector<ItemLines> items;
   for (int n = 1; n <= count; ++n) {
     const std::string number = std::to_string(n);
-    items.push_back({"Question " + number + "?", "Answer a of " + number,
-                     "Answer b of " + number, ""});
+    items.push_back(
+        {"Question " + number + "?", "Answer a of " + number, "Answer b of " + number, ""});
   }
   return items;
 }
@@ -38,8 +38,8 @@ std::vector<ItemLines> StandardItems(int count) {
 std::string QuestionFile(const std::vector<ItemLines>& items) {
   std::string text;
   for (const ItemLines& item : items) {
-    for (const std::string* line : {&item.question, &item.choiceA, &item.choiceB,
-                                    &item.separator}) {
+    for (const std::string* line :
+         {&item.question, &item.choiceA, &item.choiceB, &item.separator}) {
       text += *line + "\r\n";
     }
   }
@@ -80,8 +80,8 @@ class CheckerTest : public ::testing::Test {
   CheckerRun Run(const std::string& arguments) {
     const fs::path out = dir_ / ".out";
     const fs::path err = dir_ / ".err";
-    const std::string command = "cd '" + dir_.string() + "' && '" TYPETEST_CHECK "' " +
-                                arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const std::string command = "cd '" + dir_.string() + "' && '" TYPETEST_CHECK "' " + arguments +
+                                " >'" + out.string() + "' 2>'" + err.string() + "'";
     const int status = std::system(command.c_str());
     CheckerRun run;
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -104,8 +104,7 @@ struct FileCase {
 
 const FileCase kFileCases[] = {
     {"seventy clean items", Standard70, "TEST.Q: 70 items, no findings\n", 0},
-    {"a Ctrl-Z as the very last byte",
-     [] { return Standard70() + "\x1A"; },
+    {"a Ctrl-Z as the very last byte", [] { return Standard70() + "\x1A"; },
      "TEST.Q: 70 items, no findings\n", 0},
     {"texts that exactly fill the frame",
      [] {
@@ -203,15 +202,13 @@ const FileCase kFileCases[] = {
      "TEST.Q:280: answer (b) of item 70 is empty\n"
      "TEST.Q: 70 items, 2 findings\n",
      1},
-    {"an empty line after the last item",
-     [] { return Standard70() + "\r\n"; },
+    {"an empty line after the last item", [] { return Standard70() + "\r\n"; },
      "TEST.Q:281: item 71 is empty (a line after the last item's separator makes one more "
      "item)\n"
      "TEST.Q: holds 71 items, but the introduction says there are 70\n"
      "TEST.Q: 71 items, 2 findings\n",
      1},
-    {"a Ctrl-Z with text after it",
-     [] { return Standard70() + "\x1Atail\r\n"; },
+    {"a Ctrl-Z with text after it", [] { return Standard70() + "\x1Atail\r\n"; },
      "TEST.Q:281: Ctrl-Z ends the data here; the 6 bytes after it are not read\n"
      "TEST.Q: 70 items, 1 finding\n",
      1},
