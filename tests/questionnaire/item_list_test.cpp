@@ -116,6 +116,14 @@ TEST(LoadQuestions, FollowsTheDosLineRules) {
       {"one LF after CR belongs to the line end",
        "Q1\r\n\nA1\r\nB1\r\n\r\n",
        {{"Q1", "\nA1", "B1"}}},
+      // The file is read in blocks of 64 KiB: a line end split between two blocks is still one,
+      // and a Ctrl-Z that opens a block still ends the data.
+      {"CR LF across a read block",
+       std::string(65535, 'x') + "\r\nA1\r\nB1\r\n\r\n",
+       {{std::string(80, 'x'), "A1", "B1"}}},
+      {"Ctrl-Z first in a read block",
+       Item("Q1", "A1", "B1") + std::string(65536 - 14, 'y') + "\x1Az",
+       {{"Q1", "A1", "B1"}, {std::string(80, 'y'), "", ""}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
