@@ -382,24 +382,6 @@ const char* const kSilentSequences[] = {
     "\x1b[<0;10;5m", "\x1b[0n",         "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18m",
     "\x1b[99~",      "\x1b[9z"};
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Characters with a CP437 form: accented letters, Greek, box drawing, and the glyphs CP437 shows
 // for control bytes (which arrive as those bytes' keys). Left out: the glyphs of CR and LF
 // (U+266A, U+25D9) and of Ctrl-C (U+2665), which a storm must not type.
@@ -445,14 +427,14 @@ std::string StormKey(std::mt19937& random, const StormRules& rules) {
       if (!rules.silentKeys) continue;
       key = kSilentSequences[random() % std::size(kSilentSequences)];
     } else if (kind < 88) {
-      AppendUtf8(key, kCp437Characters[random() % std::size(kCp437Characters)]);
+      PtyAppendUtf8(key, kCp437Characters[random() % std::size(kCp437Characters)]);
     } else if (kind < 92) {
       if (!rules.silentKeys) continue;
-      AppendUtf8(key, kForeignCharacters[random() % std::size(kForeignCharacters)]);
+      PtyAppendUtf8(key, kForeignCharacters[random() % std::size(kForeignCharacters)]);
     } else if (kind < 95) {
       if (!rules.cutSequences) continue;
       std::string whole;
-      AppendUtf8(whole, kForeignCharacters[random() % std::size(kForeignCharacters)]);
+      PtyAppendUtf8(whole, kForeignCharacters[random() % std::size(kForeignCharacters)]);
       key = whole.substr(0, 1 + random() % (whole.size() - 1));
     } else {
       if (!rules.cutSequences) continue;  // a lone lead byte waits for its continuation

@@ -16,33 +16,13 @@
 #include <gtest/gtest.h>
 
 #include "pty_session.h"
+#include "run_command.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CommandResult {
-  int status = -1;
-  std::string output;  ///< standard output and standard error together
-};
-
-CommandResult RunCommand(const std::string& command) {
-  CommandResult result;
-  std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char block[4096];
-  std::size_t got;
-  while ((got = std::fread(block, 1, sizeof block, pipe)) > 0) result.output.append(block, got);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
-bool HaveProgram(const std::string& name) {
-  return RunCommand("command -v " + name + " >/dev/null").status == 0;
-}
 
 /// One package per test program: made on first use, unpacked, removed at the end.
 struct BuiltPackage {

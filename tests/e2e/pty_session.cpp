@@ -48,7 +48,9 @@ void OutputCallback(const char* bytes, size_t length, void* user) {
   static_cast<PtySession*>(user)->replies.append(bytes, length);
 }
 
-void AppendUtf8(std::string& out, std::uint32_t c) {
+}  // namespace
+
+void PtyAppendUtf8(std::string& out, std::uint32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
@@ -65,6 +67,8 @@ void AppendUtf8(std::string& out, std::uint32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
+
+namespace {
 
 bool KeepFromParent(const std::string& entry) {
   const std::string name = entry.substr(0, entry.find('='));
@@ -382,7 +386,7 @@ std::string PtyCellText(const PtySession& session, int column, int row, int coun
       continue;
     }
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
-      AppendUtf8(text, cell.chars[i]);
+      PtyAppendUtf8(text, cell.chars[i]);
   }
   return text;
 }

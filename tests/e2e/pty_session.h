@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +102,8 @@ bool PtyWaitExit(PtySession& session, std::chrono::milliseconds timeout = kPtyTi
 void PtyResize(PtySession& session, int columns, int rows);
 /// Feeds bytes into the emulator as if something else (the shell, after the program) wrote them.
 void PtyEmulate(PtySession& session, std::string_view bytes);
+/// Appends the UTF-8 form of a code point, as a terminal would receive the character.
+void PtyAppendUtf8(std::string& out, std::uint32_t codePoint);
 /// Sends the program a signal.
 void PtySignal(PtySession& session, int signalNumber);
 

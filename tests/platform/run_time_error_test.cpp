@@ -9,6 +9,7 @@
 
 #include "platform/screen.h"
 #include "platform/text_console.h"
+#include "screen_on_exit.h"
 
 namespace {
 
@@ -29,22 +30,6 @@ TEST(RunTimeErrorNumberFor, FollowsTheDosNumbers) {
     SCOPED_TRACE(std::string(strerrorname_np(row.error)) + (row.writing ? " writing" : " reading"));
     EXPECT_EQ(RunTimeErrorNumberFor(row.error, row.writing), row.expected);
   }
-}
-
-// The death-test child ends inside RunTimeError, so what it left on the screen model is shown
-// on standard error as the child exits, where the parent can match it.
-void ShowScreenOnExit() {
-  std::atexit([] {
-    for (int row = 1; row <= kScreenRows; ++row) {
-      std::string text;
-      for (int column = 1; column <= kScreenColumns; ++column) {
-        text += static_cast<char>(ScreenCellAt(ConsoleScreen, column, row).character);
-      }
-      text.erase(text.find_last_not_of(' ') + 1);
-      if (!text.empty()) std::fprintf(stderr, "row %d: [%s]\n", row, text.c_str());
-    }
-    std::fprintf(stderr, "cursor %d,%d\n", ConsoleScreen.cursorColumn, ConsoleScreen.cursorRow);
-  });
 }
 
 TEST(RunTimeErrorDeathTest, ReportsAtTheCursorEndsTheLineAndExitsWithTheNumber) {

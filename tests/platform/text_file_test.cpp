@@ -15,6 +15,7 @@
 
 #include "platform/screen.h"
 #include "platform/text_console.h"
+#include "screen_on_exit.h"
 
 namespace {
 
@@ -241,21 +242,6 @@ TEST_F(TextFileTest, CreatedFilesTakeTheUsersUmask) {
   }
 }
 
-// The death-test child ends inside the run-time error, so the report it left on the screen
-// model is shown on standard error as it exits, for the parent to match.
-void ShowReportOnExit() {
-  std::atexit([] {
-    for (int row = 1; row <= kScreenRows; ++row) {
-      std::string text;
-      for (int column = 1; column <= kScreenColumns; ++column) {
-        text += static_cast<char>(ScreenCellAt(ConsoleScreen, column, row).character);
-      }
-      text.erase(text.find_last_not_of(' ') + 1);
-      if (!text.empty()) std::fprintf(stderr, "[%s]\n", text.c_str());
-    }
-  });
-}
-
 TEST_F(TextFileTest, FailuresAfterOpeningAreRunTimeErrorsAtTheirPlace) {
   fs::create_directory("adir");
   Put("plain", "x");
@@ -310,7 +296,7 @@ TEST_F(TextFileTest, FailuresAfterOpeningAreRunTimeErrorsAtTheirPlace) {
     SCOPED_TRACE(row.name);
     EXPECT_EXIT(
         {
-          ShowReportOnExit();
+          ShowScreenOnExit();
           row.action();
           std::fprintf(stderr, "no run-time error\n");
           std::_Exit(0);

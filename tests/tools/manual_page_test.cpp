@@ -1,35 +1,13 @@
 // The manual pages through the formatters that show them: groff with every warning on, and
 // mandoc's linter where it is installed. A warning is a page that renders wrongly somewhere.
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "run_command.h"
+
 namespace {
-
-struct CommandResult {
-  int status = -1;
-  std::string output;
-};
-
-CommandResult RunCommand(const std::string& command) {
-  CommandResult result;
-  std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char block[4096];
-  std::size_t got;
-  while ((got = std::fread(block, 1, sizeof block, pipe)) > 0) result.output.append(block, got);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-bool HaveProgram(const char* name) {
-  return RunCommand(std::string("command -v ") + name + " >/dev/null").status == 0;
-}
 
 const char* const kPages[] = {"man/typetest.1", "man/typetest-check.1"};
 
