@@ -117,8 +117,13 @@ bool TextFileOpenRead(TextFile& file, std::string_view name) {
     descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return false;
-  // A directory opens fine on Linux; its first read fails, which reports the run-time error
-  // that a file that cannot be read deserves.
+  // Linux opens a directory for reading; DOS would not open one as a file, and a directory is
+  // no file to read, so the open fails, as for a name that is not there.
+  struct stat info;
+  if (fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(descriptor);
+    return false;
+  }
   file.descriptor = descriptor;
   return true;
 }

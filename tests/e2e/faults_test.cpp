@@ -450,9 +450,10 @@ std::string StormKey(std::mt19937& random, const StormRules& rules) {
 // ---- Faults while saving --------------------------------------------------------------------
 
 // The results file cannot be written: Ann's file ANN is a link to the full device, or a
-// directory. The existence test finds either, so the overwrite question comes; yes to it ends
-// the program with the run-time error of the failing step, on the screen at the cursor, as the
-// exit code, the terminal given back, and the folder exactly as it was.
+// directory. The link opens for reading, so the existence test finds it and the overwrite
+// question comes; a directory is no file, so it is not found and its creation fails at once.
+// Either ends the program with the run-time error of the failing step, on the screen at the
+// cursor, as the exit code, the terminal given back, and the folder exactly as it was.
 TEST(FaultsWhileSaving, RunTimeErrorAtTheFailingStepAndTheFolderUntouched) {
   struct Row {
     const char* name;
@@ -478,10 +479,15 @@ TEST(FaultsWhileSaving, RunTimeErrorAtTheFailingStepAndTheFolderUntouched) {
 
     ASSERT_TRUE(AnnAtThePrintQuestion(run));
     ASSERT_TRUE(Type(run, "n"));
-    ASSERT_TRUE(Type(run, "y"));
-    const std::string question = "      File \"ANN\" already exists.  OK to overwrite it? (Y/N)";
-    EXPECT_TRUE(PtyRowIs(run.session, 23, question));
-    PtyWrite(run.session, "y");
+    std::string question = "      Would you like this result saved in a disk file? (Y/N)";
+    if (row.directory) {
+      PtyWrite(run.session, "y");
+    } else {
+      ASSERT_TRUE(Type(run, "y"));
+      question = "      File \"ANN\" already exists.  OK to overwrite it? (Y/N)";
+      EXPECT_TRUE(PtyRowIs(run.session, 23, question));
+      PtyWrite(run.session, "y");
+    }
     ASSERT_TRUE(PtyWaitExit(run.session));
 
     EXPECT_EQ(PtyStatusText(run.session), "exit " + std::to_string(row.exitCode)) << Dump(run);

@@ -160,6 +160,9 @@ TEST_F(TextFileTest, OpenForReadingGivesFailureBackQuietly) {
   TextFile file;
   EXPECT_FALSE(TextFileOpenRead(file, "TEST.Q"));
   EXPECT_FALSE(TextFileOpenRead(file, "missing/TEST.Q"));
+  fs::create_directory("TEST.Q.d");
+  EXPECT_FALSE(TextFileOpenRead(file, "TEST.Q.d")) << "a directory is no file to read";
+  EXPECT_EQ(file.descriptor, -1);
   // Nothing reached the screen: the caller decides what a missing file means.
   EXPECT_EQ(ConsoleScreen.cursorColumn, 1);
   EXPECT_EQ(ConsoleScreen.cursorRow, 1);
@@ -252,12 +255,14 @@ TEST_F(TextFileTest, FailuresAfterOpeningAreRunTimeErrorsAtTheirPlace) {
     const char* report;
   };
   const Row rows[] = {
-      {"reading a directory",
+      // Reading this process's memory from address 0 fails with EIO: a read error after the
+      // open succeeded.
+      {"a read that fails",
        [] {
          TextFile file;
-         if (TextFileOpenRead(file, "adir")) TextFileAtEnd(file, "LoadQuestions");
+         if (TextFileOpenRead(file, "/proc/self/mem")) TextFileAtEnd(file, "LoadQuestions");
        },
-       5, "\\[Runtime error 5 at LoadQuestions\\.\\]"},
+       100, "\\[Runtime error 100 at LoadQuestions\\.\\]"},
       {"disk full, found when the buffer goes out at close",
        [] {
          TextFile file;
