@@ -105,6 +105,13 @@ bool SameButAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Files are opened without waiting, so that a name that is a pipe nobody writes to (or reads
+// from) cannot hang the program in the open; reads and writes then wait as usual.
+void BlockAgain(int descriptor) {
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (flags >= 0) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+}
+
 }  // namespace
 
 bool TextFileOpenRead(TextFile& file, std::string_view name) {
@@ -114,7 +121,7 @@ bool TextFileOpenRead(TextFile& file, std::string_view name) {
   const std::string path = Cp437ToUtf8(file.name);
   int descriptor;
   do {
-    descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return false;
   // Linux opens a directory for reading; DOS would not open one as a file, and a directory is
@@ -124,6 +131,7 @@ bool TextFileOpenRead(TextFile& file, std::string_view name) {
     close(descriptor);
     return false;
   }
+  BlockAgain(descriptor);
   file.descriptor = descriptor;
   return true;
 }
@@ -217,9 +225,10 @@ void TextFileCreate(TextFile& file, std::string_view name, const char* place) {
   const std::string path = Cp437ToUtf8(file.name);
   int descriptor;
   do {
-    descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) RunTimeError(RunTimeErrorNumberFor(errno, true), place);
+  BlockAgain(descriptor);
   file.descriptor = descriptor;
   file.writing = true;
 }
