@@ -169,6 +169,29 @@ TEST_F(TextFileTest, OpenForReadingGivesFailureBackQuietly) {
   EXPECT_EQ(ScreenCellAt(ConsoleScreen, 1, 1).character, ' ');
 }
 
+// A name that is a pipe with nobody at its other end must not hang the program in the open:
+// reading finds the end at once, and creating fails as a write error. The alarm ends a child
+// that hangs, which the exit code then shows.
+TEST_F(TextFileTest, APipeNeverHangsTheOpen) {
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);
+  EXPECT_EXIT(
+      {
+        alarm(5);
+        TextFile file;
+        const bool opened = TextFileOpenRead(file, "pipe");
+        std::_Exit(opened && TextFileAtEnd(file, "LoadQuestions") ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        alarm(5);
+        ShowScreenOnExit();
+        TextFile file;
+        TextFileCreate(file, "pipe", "OpenResultFile");
+      },
+      ::testing::ExitedWithCode(101), "Runtime error 101 at OpenResultFile");
+}
+
 TEST_F(TextFileTest, FindNameTakesTheExactNameElseOneCaseInsensitiveMatch) {
   struct Row {
     const char* name;
