@@ -102,16 +102,21 @@ std::size_t IncompleteUtf8Tail(const std::string& bytes) {
   return 0;
 }
 
-// What the program writes goes into the emulator; replies go back. A read can end inside a
-// character, and the emulator would show the halves as two wrong ones: it gets whole characters.
-void Feed(PtySession& session, const char* bytes, std::size_t length) {
-  session.output.append(bytes, length);
+// A read can end inside a character, and the emulator would show the halves as two wrong ones:
+// it gets whole characters, the start of an unfinished one kept for the next bytes.
+void EmulateWholeCharacters(PtySession& session, std::string_view bytes) {
   std::string whole = std::move(session.utf8Tail);
-  whole.append(bytes, length);
+  whole.append(bytes);
   const std::size_t tail = IncompleteUtf8Tail(whole);
   session.utf8Tail = whole.substr(whole.size() - tail);
   whole.resize(whole.size() - tail);
   vterm_input_write(session.terminal, whole.data(), whole.size());
+}
+
+// What the program writes goes into the emulator; replies go back.
+void Feed(PtySession& session, const char* bytes, std::size_t length) {
+  session.output.append(bytes, length);
+  EmulateWholeCharacters(session, std::string_view(bytes, length));
   session.lastActivity = Clock::now();
   while (!session.replies.empty()) {
     const ssize_t n = write(session.master, session.replies.data(), session.replies.size());
@@ -351,7 +356,7 @@ void PtyResize(PtySession& session, int columns, int rows) {
 }
 
 void PtyEmulate(PtySession& session, std::string_view bytes) {
-  vterm_input_write(session.terminal, bytes.data(), bytes.size());
+  EmulateWholeCharacters(session, bytes);
 }
 
 void PtySignal(PtySession& session, int signalNumber) {
