@@ -588,6 +588,26 @@ TEST(PrinterFailing, SpoolerStoppedBetweenTwoPrintoutsOfOneRun) {
   SpoolerRemove(spooler);
 }
 
+// Items whose questions are 80 line feeds: showing one scrolls the screen 60 times, so a random
+// pass over them lasts seconds on any machine, and a signal sent once it has begun meets it
+// under way however fast the program is.
+std::string SlowQuestionFile(int items) {
+  std::string text;
+  for (int n = 1; n <= items; ++n) text += std::string(80, '\n') + "\r\na\r\nb\r\n\r\n";
+  return text;
+}
+
+// The bytes a process has read so far, from any file (its terminal included).
+long long BytesRead(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long long value = 0;
+  while (in >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
 // ---- Signals --------------------------------------------------------------------------------
 
 // SIGTERM and SIGHUP end the program at once by that signal wherever it is: waiting for an
@@ -612,7 +632,10 @@ TEST(Signals, TermAndHupEndTheProgramAtOnceAndLeaveNothingBehind) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ProgramRun run;
-    Prepare(run, row.where == Where::kDuringARandomPass ? kRandomItems : 70);
+    Prepare(run, row.where == Where::kDuringARandomPass ? 0 : 70);
+    if (row.where == Where::kDuringARandomPass) {
+      WriteFile(run.work + "/TEST.Q", SlowQuestionFile(kRandomItems));
+    }
     const std::string lpPid = run.folder.path + "/lp.pid";
     if (row.where == Where::kAfterAPrintout) {
       const std::string bin = run.folder.path + "/bin";
@@ -641,15 +664,18 @@ TEST(Signals, TermAndHupEndTheProgramAtOnceAndLeaveNothingBehind) {
       screenBefore = PtyScreenText(run.session);
     } else {
       ASSERT_TRUE(Launch(run) && Type(run, "Y"));
-      PtyWrite(run.session, "Dice Player\r");
-      // The pass shows as it goes, painted every few hundredths of a second: strike as soon as
-      // the test screen is up with an item on it.
+      const long long readBefore = BytesRead(run.session.pid);
+      const std::string name = "Dice Player\r";
+      PtyWrite(run.session, name);
+      // Strike once the program has taken the whole name, Enter included, and a moment more:
+      // it has then left the name question for the pass, which lasts seconds.
       const bool running = WatchUntil(run.session, kSlowStep, [&] {
         return run.session.exited ||
-               (PtyRowText(run.session, 3).rfind("╔", 0) == 0 && ShownItemNumber(run.session) > 0);
+               BytesRead(run.session.pid) >= readBefore + static_cast<long long>(name.size());
       });
       ASSERT_TRUE(running && !run.session.exited) << Dump(run);
-      EXPECT_LT(ShownItemNumber(run.session), kRandomItems) << Dump(run);
+      WatchUntil(run.session, milliseconds(20), [] { return false; });
+      ASSERT_FALSE(run.session.exited) << Dump(run);
     }
 
     PtySignal(run.session, row.signalNumber);
