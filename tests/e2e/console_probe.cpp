@@ -30,37 +30,11 @@
 #include "console/prompt_line.h"
 #include "platform/text_console.h"
 
+#include "escapes.h"
+
 namespace {
 
 std::FILE* Log = nullptr;
-
-std::string Decode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\' || i + 1 == text.size()) {
-      out += text[i];
-      continue;
-    }
-    const char c = text[++i];
-    switch (c) {
-      case 'r': out += '\r'; break;
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'b': out += '\b'; break;
-      case 'a': out += '\a'; break;
-      case 'e': out += '\x1b'; break;
-      case 'x':
-        if (i + 2 < text.size()) {
-          out += static_cast<char>(
-              std::strtol(std::string(text.substr(i + 1, 2)).c_str(), nullptr, 16));
-          i += 2;
-        }
-        break;
-      default: out += c; break;
-    }
-  }
-  return out;
-}
 
 std::string Escape(std::string_view text) {
   std::string out;
@@ -132,7 +106,7 @@ int main(int argc, char** argv) {
       const int row = std::atoi(next());
       ConsoleGotoXY(column, row);
     } else if (step == "write") {
-      ConsoleWriteText(Decode(next()));
+      ConsoleWriteText(DecodeEscapes(next()));
     } else if (step == "lineend") {
       ConsoleWriteLineEnd();
     } else if (step == "rows") {
@@ -146,7 +120,7 @@ int main(int argc, char** argv) {
     } else if (step == "clearprompt") {
       ClearPromptLine();
     } else if (step == "prompt") {
-      Prompt = Decode(next());
+      Prompt = DecodeEscapes(next());
     } else if (step == "yesno") {
       const bool yes = AskYesNo();
       LogLine(std::string("yesno ") + (yes ? "yes" : "no") + " key=" + Hex(LastKey) + " " +
