@@ -97,20 +97,6 @@ NOT_STEERING void CheckField(const Str80& field, std::string_view expected, long
   }
 }
 
-// The program never frees its list; here each input's list goes at once, so that an item the
-// loader lost track of shows as a leak of that input.
-void FreeList() {
-  QuestionItem* item = FirstItem;
-  for (long left = ItemCount; left > 0 && item != nullptr; --left) {
-    QuestionItem* next = left > 1 ? item->Next : nullptr;
-    delete item;
-    item = next;
-  }
-  FirstItem = nullptr;
-  CurrentItem = nullptr;
-  ItemCount = 0;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -170,6 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (accepted != !more)
     Fail(accepted ? "a file over the limit accepted" : "a file within the limit refused", items);
 
-  FreeList();
+  // Each input's list goes at once, so that an item the loader lost track of shows as a leak
+  // of that input.
+  FreeQuestionList();
   return 0;
 }

@@ -25,20 +25,6 @@ QuestionItem* NewItem() {
   return item;
 }
 
-// A list read earlier by the same process (tools, tests) goes before a new one is read; the
-// program itself reads only one list per run and never frees it.
-void FreeQuestionList() {
-  QuestionItem* item = FirstItem;
-  for (long left = ItemCount; item != nullptr && left > 0; --left) {
-    QuestionItem* next = left > 1 ? item->Next : nullptr;
-    delete item;
-    item = next;
-  }
-  FirstItem = nullptr;
-  CurrentItem = nullptr;
-  ItemCount = 0;
-}
-
 // Ends the program with a one-line message where the prompt line stands.
 [[noreturn]] void Terminate(const std::string& message, int exitCode) {
   ClearPromptLine();
@@ -60,6 +46,18 @@ void ReadField(Str80& field) {
 
 }  // namespace
 
+void FreeQuestionList() {
+  QuestionItem* item = FirstItem;
+  for (long left = ItemCount; item != nullptr && left > 0; --left) {
+    QuestionItem* next = left > 1 ? item->Next : nullptr;
+    delete item;
+    item = next;
+  }
+  FirstItem = nullptr;
+  CurrentItem = nullptr;
+  ItemCount = 0;
+}
+
 void ReadItem(QuestionItem& item) {
   ReadField(item.Question);
   ReadField(item.ChoiceA);
@@ -69,7 +67,7 @@ void ReadItem(QuestionItem& item) {
 }
 
 bool ReadQuestionList() {
-  FreeQuestionList();
+  FreeQuestionList();  // a list read before by a tool or a test
   FirstItem = NewItem();
   FirstItem->Prev = nullptr;
   CurrentItem = FirstItem;

@@ -42,3 +42,6 @@ void ReadItem(QuestionItem& item);
 /// closes the file; false, with the list as far as it got, when the file holds more than
 /// kMaxItems items. LoadQuestions uses it, and so can tools that check a question file.
 bool ReadQuestionList();
+/// Frees the list and empties FirstItem, CurrentItem and ItemCount. The program never calls it:
+/// its one list lives until the end. Tools and tests that read many files do.
+void FreeQuestionList();
