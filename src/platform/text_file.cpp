@@ -169,12 +169,6 @@ std::string TextFileFindName(std::string_view name) {
   return found;
 }
 
-std::string TextFileReadText(TextFile& file, std::size_t maxChars, const char* place) {
-  std::string text;
-  TextFileReadText(file, maxChars, text, place);
-  return text;
-}
-
 void TextFileReadText(TextFile& file, std::size_t maxChars, std::string& text, const char* place) {
   text.clear();
   // Taken a buffered run at a time, not byte by byte: loading a question file of tens of

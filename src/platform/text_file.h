@@ -24,9 +24,8 @@ bool TextFileOpenRead(TextFile& file, std::string_view name);
 /// exists, otherwise the one entry whose name differs only in the case of ASCII letters, or
 /// `name` when there is none or more than one.
 std::string TextFileFindName(std::string_view name);
-/// Reads up to `maxChars` characters before the next CR, Ctrl-Z or end; the CR is not taken.
-std::string TextFileReadText(TextFile& file, std::size_t maxChars, const char* place);
-/// The same into `text`, whose room is used again: no heap block per line.
+/// Reads up to `maxChars` characters before the next CR, Ctrl-Z or end into `text`, replacing
+/// what it held (its room is used again: no heap block per line); the CR is not taken.
 void TextFileReadText(TextFile& file, std::size_t maxChars, std::string& text, const char* place);
 /// Passes over the rest of the line: up to the next CR, the CR and one LF right after it; stops
 /// before a Ctrl-Z or at the end.

@@ -53,6 +53,13 @@ class TextFileTest : public ::testing::Test {
   std::string directory_;
 };
 
+// One text of at most `maxChars`, the rest of the line left for the caller.
+std::string ReadText(TextFile& file, std::size_t maxChars) {
+  std::string text = "left over from before";
+  TextFileReadText(file, maxChars, text, kPlace);
+  return text;
+}
+
 // The texts of a file read as the question loader reads it: a text of at most `maxChars`, the
 // rest of the line passed over, until the data has ended.
 std::vector<std::string> ReadLines(const std::string& name, std::size_t maxChars) {
@@ -60,7 +67,7 @@ std::vector<std::string> ReadLines(const std::string& name, std::size_t maxChars
   EXPECT_TRUE(TextFileOpenRead(file, name));
   std::vector<std::string> lines;
   while (!TextFileAtEnd(file, kPlace)) {
-    lines.push_back(TextFileReadText(file, maxChars, kPlace));
+    lines.push_back(ReadText(file, maxChars));
     TextFileSkipLine(file, kPlace);
   }
   TextFileClose(file, kPlace);
@@ -133,11 +140,11 @@ TEST_F(TextFileTest, OnceTheDataHasEndedReadsGiveNothingAndTheCtrlZStays) {
     TextFile file;
     ASSERT_TRUE(TextFileOpenRead(file, "TEST.Q"));
     EXPECT_FALSE(TextFileAtEnd(file, kPlace));
-    EXPECT_EQ(TextFileReadText(file, 80, kPlace), "ab");
+    EXPECT_EQ(ReadText(file, 80), "ab");
     for (int again = 0; again < 3; ++again) {
       EXPECT_TRUE(TextFileAtEnd(file, kPlace));
       TextFileSkipLine(file, kPlace);
-      EXPECT_EQ(TextFileReadText(file, 80, kPlace), "");
+      EXPECT_EQ(ReadText(file, 80), "");
     }
     TextFileClose(file, kPlace);
   }
